@@ -1,0 +1,81 @@
+// The shared block on POSIX systems: a POSIX shared-memory object private to
+// the user, with a file lock that tells whether any other process has it
+// mapped.
+//
+// Every process holds a shared flock on the object while the library is
+// loaded. A loader that can take the exclusive lock is alone, so the contents
+// are stale (left by a process that has exited or was killed) and it empties
+// the object before mapping it. The kernel drops a process's locks when it
+// dies, so SIGKILL leaves neither a lock that blocks anyone nor contents that
+// a later first loader would see. The object is never unlinked: a process
+// could be between opening and locking it, and would end up in a block that
+// nobody else maps.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "api/shared_block.h"
+
+namespace tristim::api {
+namespace {
+
+int g_fd = -1;
+
+bool LockRetrying(int fd, int operation) {
+    while (flock(fd, operation) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+SharedBlock* MapSharedBlock() {
+    char name[64];
+    std::snprintf(name, sizeof name, "/tristim-u%lu-v%d", static_cast<unsigned long>(geteuid()),
+                  kSharedBlockVersion);
+    // shm_open adds O_NOFOLLOW and O_CLOEXEC; the mode keeps the object to the user.
+    const int fd = shm_open(name, O_RDWR | O_CREAT, S_IRUSR | S_IWUSR);
+    if (fd < 0) return nullptr;
+
+    // Another user may have created an object under our name: never use it.
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || !S_ISREG(st.st_mode) ||
+        (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        close(fd);
+        return nullptr;
+    }
+
+    const off_t size = static_cast<off_t>(sizeof(SharedBlock));
+    bool ok;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // Alone: start from zero bytes, whatever an earlier process left.
+        ok = ftruncate(fd, 0) == 0 && ftruncate(fd, size) == 0 && LockRetrying(fd, LOCK_SH);
+    } else {
+        // Others have it (or a first loader is emptying it): join them once the
+        // exclusive holder, if any, has finished.
+        ok = (errno == EWOULDBLOCK || errno == EINTR) && LockRetrying(fd, LOCK_SH);
+        if (ok && fstat(fd, &st) == 0 && st.st_size < size) ok = ftruncate(fd, size) == 0;
+    }
+    void* p = ok ? mmap(nullptr, sizeof(SharedBlock), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                 : MAP_FAILED;
+    if (p == MAP_FAILED) {
+        close(fd);
+        return nullptr;
+    }
+    g_fd = fd;
+    return static_cast<SharedBlock*>(p);
+}
+
+void UnmapSharedBlock(SharedBlock* block) {
+    munmap(block, sizeof(SharedBlock));
+    if (g_fd >= 0) close(g_fd);  // releases the shared lock
+    g_fd = -1;
+}
+
+}  // namespace tristim::api

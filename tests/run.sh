@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds tristim and runs every test: the Linux suite, the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the Windows DLL and
+# its suite under Wine. Installs what a fresh Debian 12 machine lacks when run
+# as root; otherwise says what to install.
+#   tests/run.sh             everything
+#   tests/run.sh --linux     the two Linux builds only
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+need=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v ninja >/dev/null || need+=(ninja-build)
+command -v g++ >/dev/null || need+=(g++)
+command -v python3 >/dev/null || need+=(python3)
+[ -f /usr/lib/x86_64-linux-gnu/cmake/GTest/GTestConfig.cmake ] || need+=(libgtest-dev)
+[ -d /usr/src/googletest ] || need+=(googletest)
+if [ ${#need[@]} -gt 0 ]; then
+  if [ "$(id -u)" = 0 ]; then
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}"
+  else
+    echo "missing packages; run: sudo apt-get install ${need[*]}" >&2
+    exit 1
+  fi
+fi
+
+jobs=$(nproc)
+for preset in dev asan; do
+  echo "== $preset build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  echo "== $preset tests"
+  ctest --preset "$preset" -j "$jobs"
+done
+
+if [ "${1:-}" != "--linux" ] && [ -x .ci/windows.sh ]; then
+  echo "== windows"
+  .ci/windows.sh
+fi
