@@ -54,7 +54,7 @@ struct Peer {
     }
 };
 
-std::string Run(std::vector<std::string> commands) {
+std::string RunPeer(std::vector<std::string> commands) {
     int status = 0;
     std::string out = Peer(std::move(commands)).Finish(&status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
@@ -82,33 +82,33 @@ class SharedBlock : public ::testing::Test {
 
 TEST_F(SharedBlock, FirstLoaderFindsPitch10AndZeros) {
     // Leave dirt behind, then load again with nobody else holding the block.
-    EXPECT_EQ(Run({"setpitch", "3", "fill", "pitch", "filled?"}), "3\nfilled\n");
-    EXPECT_EQ(Run({"zero?", "pitch"}), "zero\n10\n");
+    EXPECT_EQ(RunPeer({"setpitch", "3", "fill", "pitch", "filled?"}), "3\nfilled\n");
+    EXPECT_EQ(RunPeer({"zero?", "pitch"}), "zero\n10\n");
 }
 
 TEST_F(SharedBlock, PitchAndBuffersAreSeenByAnotherProcess) {
     Peer writer({"setpitch", "5", "fill", "touch", Signal("a"), "await", Signal("b"), "pitch"});
-    EXPECT_EQ(Run({"await", Signal("a"), "pitch", "filled?", "setpitch", "65535", "touch",
+    EXPECT_EQ(RunPeer({"await", Signal("a"), "pitch", "filled?", "setpitch", "65535", "touch",
                    Signal("b")}),
               "5\nfilled\n");
     EXPECT_EQ(writer.Finish(), "65535\n");
-    EXPECT_EQ(Run({"zero?", "pitch"}), "zero\n10\n");
+    EXPECT_EQ(RunPeer({"zero?", "pitch"}), "zero\n10\n");
 }
 
 TEST_F(SharedBlock, KilledProcessLeavesNoLockAndNoStaleBlock) {
     Peer victim({"setpitch", "7", "fill", "touch", Signal("a"), "hold"});
     Peer survivor({"await", Signal("a"), "touch", Signal("b"), "await", Signal("c"), "pitch",
                    "filled?", "setpitch", "4", "pitch"});
-    ASSERT_EQ(Run({"await", Signal("b")}), "");
+    ASSERT_EQ(RunPeer({"await", Signal("b")}), "");
     kill(victim.pid, SIGKILL);
     int status = 0;
     victim.Finish(&status);
     ASSERT_TRUE(WIFSIGNALED(status));
     // The survivor keeps working with the block the killed process left.
-    Run({"touch", Signal("c")});
+    RunPeer({"touch", Signal("c")});
     EXPECT_EQ(survivor.Finish(), "7\nfilled\n4\n");
     // Once it is gone, the next loader starts fresh at once.
-    EXPECT_EQ(Run({"zero?", "pitch"}), "zero\n10\n");
+    EXPECT_EQ(RunPeer({"zero?", "pitch"}), "zero\n10\n");
 }
 
 TEST_F(SharedBlock, ObjectOpenToOthersIsNeverMapped) {
@@ -126,7 +126,7 @@ TEST_F(SharedBlock, ObjectOpenToOthersIsNeverMapped) {
     }
     ASSERT_EQ(ftruncate(fd, 16), 0);
     Peer first({"setpitch", "5", "touch", Signal("a"), "await", Signal("b"), "pitch"});
-    EXPECT_EQ(Run({"await", Signal("a"), "pitch", "touch", Signal("b")}), "10\n");
+    EXPECT_EQ(RunPeer({"await", Signal("a"), "pitch", "touch", Signal("b")}), "10\n");
     EXPECT_EQ(first.Finish(), "5\n");
     struct stat st {};
     ASSERT_EQ(fstat(fd, &st), 0);
@@ -134,7 +134,7 @@ TEST_F(SharedBlock, ObjectOpenToOthersIsNeverMapped) {
     close(fd);
     unlink(path.c_str());
     // With the stray object gone the block is shared again.
-    EXPECT_EQ(Run({"zero?", "pitch"}), "zero\n10\n");
+    EXPECT_EQ(RunPeer({"zero?", "pitch"}), "zero\n10\n");
 }
 
 }  // namespace
