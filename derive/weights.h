@@ -21,7 +21,7 @@ struct FactorArrays {
 // 380, the interior nodes 390..750, 760, 770 and 780 nm, in that order.
 extern const double kCoefficientTables[7][41];
 
-// The coefficient table of node b (360 + 10 b nm), b in 0..42.
+// The coefficient table of node b (360 + 10 b nm), b in 0..42; null otherwise.
 const double* CoefficientTableOfNode(int b);
 
 // spectrum: 421 values at 360..780 nm; cmf: three arrays of 421 values at

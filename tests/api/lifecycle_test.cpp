@@ -16,7 +16,7 @@
 namespace {
 
 using namespace tristim;
-using testing::Items;
+using host::Items;
 
 struct Sizes {
     int32_t weights, cmfs, spectra, observers, illuminants;
@@ -41,7 +41,7 @@ TEST(Initialize, FillsTheStoresAndReturnsTheCapabilityResult) {
     ASSERT_EQ(Initialize("any text"), 1);
     EXPECT_EQ(GetWavelengthPitch(), 10u);
     EXPECT_EQ(Current(), (Sizes{kStartUpWeightSets, 4, 16, 4, 28}));
-    EXPECT_EQ(testing::ObserverItems(), (Items{{1, 40001}, {1, 40001}, {2, 40002}, {2, 40002}}));
+    EXPECT_EQ(host::ObserverItems(), (Items{{1, 40001}, {1, 40001}, {2, 40002}, {2, 40002}}));
     // The store begins with the 50 built-in tables at pitch 10, in table order.
     const int16_t order[25] = {1, 20, 21, 22, 23, 24, 25, 2, 3, 12, 4, 13, 5,
                                6, 7, 8, 9, 10, 11, 15, 16, 26, 14, 27, 28};
@@ -84,9 +84,9 @@ TEST(Initialize, SecondCallKeepsSizesRestoresBuiltInsAndGrowsTheObserverList) {
     EXPECT_EQ(d65->X, 95.047);
     EXPECT_EQ(d65->Z, 108.883);
     SetWavelengthPitch(1);
-    EXPECT_EQ(testing::Cmf(1).x[0], 0.001368);  // the built-in values are back
+    EXPECT_EQ(host::Cmf(1).x[0], 0.001368);  // the built-in values are back
     SetWavelengthPitch(77);
-    EXPECT_FALSE(testing::IsNull(testing::Weights(1, 4)));  // the host's own set stays
+    EXPECT_FALSE(host::IsNull(host::Weights(1, 4)));  // the host's own set stays
     SetWavelengthPitch(10);
 }
 

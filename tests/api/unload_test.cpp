@@ -1,10 +1,9 @@
 // Unloading the library releases everything it allocated: the library is
 // loaded with dlopen, initialised, given user data of every kind, and closed
-// with dlclose. The heap in use must be back where it was. (Under
-// AddressSanitizer the heap statistics read zero and LeakSanitizer does the
-// same check at exit.)
+// with dlclose. Whatever the stores had not released is then unreachable, and
+// the leak checker the test runs under reports it: valgrind in the plain
+// build, LeakSanitizer in the sanitizer build.
 #include <dlfcn.h>
-#include <malloc.h>
 
 #include <gtest/gtest.h>
 
@@ -56,13 +55,9 @@ bool LoadUseUnload() {
 }
 
 TEST(Unload, ReleasesEverythingTheLibraryAllocated) {
-    // The first cycle warms what the C library keeps for the process once
-    // loaded (locale data, the dynamic loader's caches); the second is measured.
+    // Twice, so that a second load after an unload is covered as well.
     ASSERT_TRUE(LoadUseUnload()) << dlerror();
-    const size_t before = mallinfo2().uordblks;
-    ASSERT_TRUE(LoadUseUnload());
-    const size_t after = mallinfo2().uordblks;
-    EXPECT_EQ(after, before) << "bytes left in use after dlclose";
+    ASSERT_TRUE(LoadUseUnload()) << dlerror();
     std::setlocale(LC_ALL, "C");
 }
 

@@ -12,8 +12,8 @@
 namespace {
 
 using namespace tristim;
-using testing::MakeSpectrum;
-using testing::Spectrum;
+using host::MakeSpectrum;
+using host::Spectrum;
 
 class IlluminantStore : public ::testing::Test {
   protected:
@@ -38,8 +38,9 @@ TEST_F(IlluminantStore, BuiltInSpectraAfterStartUp) {
     EXPECT_EQ(r.last_wavelength, 780);
     EXPECT_EQ(r.step, 1);
     EXPECT_EQ(r.values, values.data());
-    EXPECT_EQ(values[0], 9.795101);
-    EXPECT_EQ(values[400], 241.6753);
+    // Illuminant A from Planck's law, to one unit of the seventh digit.
+    EXPECT_NEAR(values[0], 9.795101, 1.01e-6);
+    EXPECT_NEAR(values[400], 241.6753, 1.01e-4);
 
     // No spectrum: the record stays as it was.
     for (int id : {14, 40, 0, 65535}) {
@@ -142,7 +143,7 @@ TEST_F(IlluminantStore, ClearRemovesSpectraButNotTheirWeightSets) {
     ASSERT_EQ(SetIlluminant(40, &r), 1);
     EXPECT_EQ(ClearUserIlluminant(40), 1);
     EXPECT_EQ(ClearUserIlluminant(40), 0);
-    EXPECT_FALSE(testing::IsNull(testing::Weights(1, 40)));
+    EXPECT_FALSE(host::IsNull(host::Weights(1, 40)));
 
     EXPECT_EQ(ClearUserIlluminant(1), 1);  // the head of the store
     EXPECT_EQ(store::IlluminantStore().count, 15);

@@ -12,9 +12,9 @@
 namespace {
 
 using namespace tristim;
-using testing::Cmf;
-using testing::IsNull;
-using testing::Items;
+using host::Cmf;
+using host::IsNull;
+using host::Items;
 
 // Colour-matching functions of first..last nm at step nm whose values tell
 // channel and wavelength: x = nm + tag, y = 2 nm + tag, z = 3 nm + tag.
@@ -41,7 +41,7 @@ class ObserverStore : public ::testing::Test {
 };
 
 TEST_F(ObserverStore, BuiltInObserversByPitch) {
-    EXPECT_EQ(testing::ObserverItems(), (Items{{1, 40001}, {1, 40001}, {2, 40002}, {2, 40002}}));
+    EXPECT_EQ(host::ObserverItems(), (Items{{1, 40001}, {1, 40001}, {2, 40002}, {2, 40002}}));
     for (int32_t index : {4, -1}) {
         ListItem item{9, 9};
         EXPECT_EQ(GetObserverItem(index, &item), 0);

@@ -7,7 +7,7 @@
 
 #include "include/tristim.h"
 
-namespace tristim::testing {
+namespace tristim::host {
 
 inline bool IsNull(const XyzArrays& a) { return a.x == nullptr && a.y == nullptr && a.z == nullptr; }
 
@@ -57,4 +57,4 @@ Items ReadItems(Count count, Get get) {
 inline Items ObserverItems() { return ReadItems(GetObserverListCount, GetObserverItem); }
 inline Items IlluminantItems() { return ReadItems(GetIlluminantListCount, GetIlluminantItem); }
 
-}  // namespace tristim::testing
+}  // namespace tristim::host
