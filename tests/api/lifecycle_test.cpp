@@ -90,6 +90,9 @@ TEST(Initialize, SecondCallKeepsSizesRestoresBuiltInsAndGrowsTheObserverList) {
     SetWavelengthPitch(10);
 }
 
+#ifndef _WIN32
+// On Windows the default locale comes from the user's settings, not from the
+// environment, so the environment cannot name it there.
 TEST(Initialize, LeavesTheEnvironmentsDefaultLocale) {
     // The environment names a locale other than "C", the host has set "C":
     // afterwards the process runs under the environment's choice.
@@ -104,5 +107,6 @@ TEST(Initialize, LeavesTheEnvironmentsDefaultLocale) {
     EXPECT_EQ(std::string(std::setlocale(LC_ALL, nullptr)), "C");
     unsetenv("LC_ALL");
 }
+#endif
 
 }  // namespace

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The Windows side: cross-builds tristim.dll with mingw-w64 (preset mingw),
+# checks its export and import tables, runs the Windows test suite and the
+# multi-process tests under Wine, and compares everything a host can read from
+# the DLL with what the Linux library gives, bit for bit.
+# Installs mingw-w64 and Wine when run as root on a machine that lacks them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+start=$SECONDS
+step_start=$SECONDS
+step() {
+  echo "== windows: $1 (after $((SECONDS - start)) s)"
+  step_start=$SECONDS
+}
+took() { echo "   took $((SECONDS - step_start)) s"; }
+
+step "tools"
+need=()
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64)
+[ -x /usr/lib/wine/wine64 ] || need+=(wine64)
+command -v wineserver >/dev/null || need+=(wine)
+command -v cmake >/dev/null || need+=(cmake)
+command -v ninja >/dev/null || need+=(ninja-build)
+[ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+if [ ${#need[@]} -gt 0 ]; then
+  if [ "$(id -u)" != 0 ]; then
+    echo "missing packages; run: sudo apt-get install ${need[*]}" >&2
+    exit 1
+  fi
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}"
+fi
+took
+
+build=build/mingw
+jobs=$(nproc)
+
+step "configure"
+cmake --preset mingw >/dev/null
+took
+
+# One Wine prefix and one wine server for every Windows program of this run
+# (the build's test discovery included); cmake/wine-run.sh uses the same.
+export WINEPREFIX=$PWD/$build/wine
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export TMPDIR=$WINEPREFIX.tmp
+mkdir -p "$WINEPREFIX" "$TMPDIR"
+step "wine prefix"
+# Neither the server nor Wine's background processes may keep this script's
+# output open: whoever reads it would wait for them.
+wineserver -p </dev/null >/dev/null 2>&1 || true  # status 2: one runs already
+trap 'wineserver -k 2>/dev/null || true' EXIT
+[ -f "$WINEPREFIX/.update-timestamp" ] || /usr/lib/wine/wine64 wineboot -i </dev/null >/dev/null 2>&1
+took
+
+step "build"
+cmake --build --preset mingw -j "$jobs"
+took
+
+step "export and import tables"
+ctest --preset mingw -L abi
+took
+
+step "test suite under Wine"
+ctest --preset mingw -j "$jobs" -LE 'abi|processes'
+took
+
+step "multi-process and unload tests under Wine"
+ctest --preset mingw -L processes
+took
+
+step "bit-identical results: the DLL under Wine against the Linux library"
+native=build/mingw-native
+cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRISTIM_BUILD_TESTS=OFF >/dev/null
+cmake --build "$native" --target tristim_dump -j "$jobs"
+"$native/tools/dump/tristim-dump" >"$build/dump-linux.txt"
+bash cmake/wine-run.sh "$WINEPREFIX" "$build/tristim-dump.exe" | tr -d '\r' >"$build/dump-windows.txt"
+if ! diff -u "$build/dump-linux.txt" "$build/dump-windows.txt" >"$build/dump.diff"; then
+  echo "the DLL's results differ from the Linux library's ($build/dump.diff):" >&2
+  head -40 "$build/dump.diff" >&2
+  exit 1
+fi
+echo "   $(wc -l <"$build/dump-linux.txt") values and records identical"
+took
+
+echo "== windows: passed in $((SECONDS - start)) s"
