@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds tristim and runs every test: the Linux suite, the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the Windows DLL and
-# its suite under Wine. Installs what a fresh Debian 12 machine lacks when run
+# AddressSanitizer and UndefinedBehaviorSanitizer, a minute of fuzzing of the
+# exports (TRISTIM_FUZZ_SECONDS), then the Windows DLL and its suite under Wine. Installs what a fresh Debian 12 machine lacks when run
 # as root; otherwise says what to install.
 #   tests/run.sh             everything
 #   tests/run.sh --linux     the two Linux builds only
@@ -14,6 +14,8 @@ command -v ninja >/dev/null || need+=(ninja-build)
 command -v g++ >/dev/null || need+=(g++)
 command -v python3 >/dev/null || need+=(python3)
 command -v valgrind >/dev/null || need+=(valgrind)
+command -v clang++ >/dev/null || need+=(clang)
+[ -n "$(find /usr/lib/llvm-*/lib/clang -name 'libclang_rt.fuzzer-x86_64.a' 2>/dev/null)" ] || need+=(libclang-rt-dev)
 [ -f /usr/lib/x86_64-linux-gnu/cmake/GTest/GTestConfig.cmake ] || need+=(libgtest-dev)
 [ -d /usr/src/googletest ] || need+=(googletest)
 if [ ${#need[@]} -gt 0 ]; then
@@ -34,6 +36,19 @@ for preset in dev asan; do
   echo "== $preset tests"
   ctest --preset "$preset" -j "$jobs"
 done
+
+echo "== fuzzing the exports"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+mkdir -p build/fuzz/corpus
+# libFuzzer exits non-zero when it finds a fault, and keeps the input beside its log.
+if ! build/fuzz/tests/fuzz/exports_fuzz -max_total_time="${TRISTIM_FUZZ_SECONDS:-60}" \
+    -artifact_prefix=build/fuzz/ -print_final_stats=1 build/fuzz/corpus >build/fuzz/fuzz.log 2>&1; then
+  tail -n 60 build/fuzz/fuzz.log >&2
+  echo "the fuzzer found a fault (input and log in build/fuzz/)" >&2
+  exit 1
+fi
+grep -E '^(Done|stat::number_of_executed_units)' build/fuzz/fuzz.log
 
 if [ "${1:-}" != "--linux" ] && [ -x .ci/windows.sh ]; then
   echo "== windows"
