@@ -2,7 +2,7 @@
 // started by CreateProcess. This program does not load the library itself:
 // only the hosts it starts do, so that "no other process has it loaded" can
 // hold between scenarios. Two kinds of host take the same commands (see
-// block_host.cpp): a host of the DLL, and a peer linked with the library's
+// tests/support/block_peer.cpp): a host of the DLL, and a peer linked with the library's
 // internals that can also fill and inspect the buffers.
 #include <windows.h>
 #include <sddl.h>

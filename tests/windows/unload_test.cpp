@@ -14,21 +14,17 @@
 #include <vector>
 
 #include "include/tristim.h"
+#include "tests/support/use_library.h"
 
 namespace {
+
+using namespace tristim;
 
 std::wstring LibraryPath() {
     wchar_t path[MAX_PATH];
     const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
     std::wstring dir(path, n);
     return dir.substr(0, dir.find_last_of(L"\\/") + 1) + L"tristim.dll";
-}
-
-template <class F>
-F Resolve(HMODULE lib, const char* name) {
-    FARPROC p = GetProcAddress(lib, name);
-    EXPECT_NE(p, nullptr) << name;
-    return reinterpret_cast<F>(reinterpret_cast<void*>(p));
 }
 
 // Bytes in use in the C runtime's heap.
@@ -47,31 +43,13 @@ size_t HeapInUse() {
 unsigned LoadUseUnload() {
     HMODULE lib = LoadLibraryW(LibraryPath().c_str());
     if (lib == nullptr) return 0;
-    const auto initialize = Resolve<decltype(&Initialize)>(lib, "Initialize");
-    const auto get_pitch = Resolve<decltype(&GetWavelengthPitch)>(lib, "GetWavelengthPitch");
-    const auto set_pitch = Resolve<decltype(&SetWavelengthPitch)>(lib, "SetWavelengthPitch");
-    const auto set_cmf = Resolve<decltype(&SetCMF)>(lib, "SetCMF");
-    const auto set_illuminant = Resolve<decltype(&SetIlluminant)>(lib, "SetIlluminant");
-    const auto set_weights = Resolve<decltype(&SetWeightValue)>(lib, "SetWeightValue");
-    const auto clear = Resolve<decltype(&ClearUserIlluminant)>(lib, "ClearUserIlluminant");
-    const auto rebuild = Resolve<decltype(&MakeCapabilityList)>(lib, "MakeCapabilityList");
-
+    const auto resolve = [lib](const char* name) {
+        return reinterpret_cast<void*>(GetProcAddress(lib, name));
+    };
+    const auto get_pitch = host::Export<decltype(&GetWavelengthPitch)>(resolve, "GetWavelengthPitch");
+    const auto set_pitch = host::Export<decltype(&SetWavelengthPitch)>(resolve, "SetWavelengthPitch");
     const unsigned first_pitch = get_pitch();
-    EXPECT_EQ(initialize(""), 1);
-    std::vector<double> ones(421, 1.0);
-    const XyzArrays arrays{ones.data(), ones.data(), ones.data()};
-    const CmfRecord cmf{360, 780, 1, 0, &arrays};
-    EXPECT_EQ(set_cmf(10, &cmf), 1);
-    IlluminantRecord spectrum{3, 360, 780, 1, ones.data()};
-    EXPECT_EQ(set_illuminant(40, &spectrum), 1);
-    EXPECT_EQ(set_illuminant(41, &spectrum), 1);
-    EXPECT_EQ(clear(41), 1);
-    IlluminantRecord white{2, 0, 0, 7, ones.data()};
-    EXPECT_EQ(set_illuminant(0, &white), 1);
-    const XyzTriple wp{1, 1, 1};
-    EXPECT_EQ(set_weights(11, 42, 3, &wp, 43, &arrays), 1);
-    EXPECT_EQ(rebuild(1), 1);
-    EXPECT_EQ(initialize(""), 1);
+    host::UseEveryKindOfData(resolve);
     set_pitch(3);
     EXPECT_TRUE(FreeLibrary(lib));
     return first_pitch;

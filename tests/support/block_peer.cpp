@@ -1,27 +1,31 @@
 // A process that has the library loaded and runs the commands of its command
-// line against the shared block, for the multi-process tests:
+// line, for the multi-process tests of the shared block. Built as a host of
+// the shared library (exports only) and, with TRISTIM_PEER_INTERNALS, linked
+// with the library's internals so that it can also read and write every
+// buffer of the block.
 //   pitch            print the current pitch
 //   setpitch N       set the current pitch
-//   zero?            print "zero" if every buffer of the block is zero, else "dirty"
-//   fill             write a pattern into every buffer
-//   filled?          print "filled" if every buffer holds the pattern, else "other"
+//   zero?            print "zero" if the whole block is zero, else "dirty"          (internals)
+//   fill             write a pattern into every buffer                               (internals)
+//   filled?          print "filled" if every buffer holds the pattern, else "other" (internals)
 //   touch PATH       create PATH (a signal to another process)
-//   await PATH       wait until PATH exists (10 s at most, then exit 3)
-//   hold             sleep until killed (30 s at most)
-#include <unistd.h>
-
+//   await PATH       wait until PATH exists (20 s at most, then exit 3)
+//   hold             sleep until killed (60 s at most)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <filesystem>
 #include <thread>
 
-#include "api/shared_block.h"
 #include "include/tristim.h"
+#if defined(TRISTIM_PEER_INTERNALS)
+#include "api/shared_block.h"
+#endif
 
 namespace {
 
+#if defined(TRISTIM_PEER_INTERNALS)
 using tristim::api::kBufferDoubles;
 using tristim::api::Shared;
 
@@ -38,45 +42,47 @@ void ForEachSlot(Visit visit) {
         }
     }
 }
-
-bool Exists(const char* path) { return access(path, F_OK) == 0; }
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    using namespace std::chrono_literals;
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     for (int i = 1; i < argc; ++i) {
-        const std::string cmd = argv[i];
+        const char* cmd = argv[i];
         const char* arg = i + 1 < argc ? argv[i + 1] : "";
-        if (cmd == "pitch") {
-            std::printf("%u\n", GetWavelengthPitch());
-        } else if (cmd == "setpitch") {
+        if (std::strcmp(cmd, "pitch") == 0) {
+            std::printf("%u\n", static_cast<unsigned>(GetWavelengthPitch()));
+        } else if (std::strcmp(cmd, "setpitch") == 0) {
             SetWavelengthPitch(std::atoi(arg));
             ++i;
-        } else if (cmd == "zero?") {
+#if defined(TRISTIM_PEER_INTERNALS)
+        } else if (std::strcmp(cmd, "zero?") == 0) {
             bool zero = Shared().pitch_from_10 == 0;
             ForEachSlot([&](double& v, double) { zero = zero && v == 0.0; });
             std::puts(zero ? "zero" : "dirty");
-        } else if (cmd == "fill") {
+        } else if (std::strcmp(cmd, "fill") == 0) {
             ForEachSlot([](double& v, double p) { v = p; });
-        } else if (cmd == "filled?") {
+        } else if (std::strcmp(cmd, "filled?") == 0) {
             bool filled = true;
             ForEachSlot([&](double& v, double p) { filled = filled && v == p; });
             std::puts(filled ? "filled" : "other");
-        } else if (cmd == "touch") {
+#endif
+        } else if (std::strcmp(cmd, "touch") == 0) {
             if (FILE* f = std::fopen(arg, "w")) std::fclose(f);
             ++i;
-        } else if (cmd == "await") {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!Exists(arg)) {
+        } else if (std::strcmp(cmd, "await") == 0) {
+            const auto deadline = std::chrono::steady_clock::now() + 20s;
+            while (!std::filesystem::exists(arg)) {
                 if (std::chrono::steady_clock::now() > deadline) return 3;
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                std::this_thread::sleep_for(5ms);
             }
             ++i;
-        } else if (cmd == "hold") {
-            std::this_thread::sleep_for(std::chrono::seconds(30));
+        } else if (std::strcmp(cmd, "hold") == 0) {
+            std::this_thread::sleep_for(60s);
         } else {
-            std::fprintf(stderr, "unknown command %s\n", cmd.c_str());
+            std::fprintf(stderr, "unknown command %s\n", cmd);
             return 2;
         }
     }
