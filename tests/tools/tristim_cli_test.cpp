@@ -1,0 +1,729 @@
+// Tests of the tristim program, run as a separate process the way a user runs
+// it. Expected values come from the published tables in data/published,
+// summed here directly, and from properties of the CIE formulas. Like every
+// test that loads the library, these expect no other process to use the
+// shared block meanwhile (CTest runs them under one resource lock).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+#include "tristim.h"
+
+namespace tristim::testing {
+namespace {
+
+std::string Source(const std::string& relative) { return std::string(TRISTIM_SOURCE_DIR) + "/" + relative; }
+const std::string kSample = Source("data/published/samples/cie_tcs_5nm.csv");
+
+Output Tristim(const std::vector<std::string>& args, const RunOptions& options = {}) {
+    return RunProgram(TRISTIM_CLI, args, options);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> Split(const std::string& line, char sep) {
+    std::vector<std::string> cells;
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, sep);) cells.push_back(cell);
+    return cells;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// A published CSV: a header row, then rows of numbers.
+struct Table {
+    std::vector<std::string> header;
+    std::vector<std::vector<double>> rows;
+};
+
+Table LoadCsv(const std::string& path) {
+    Table t;
+    for (const std::string& line : Lines(ReadAll(path))) {
+        if (t.header.empty()) {
+            t.header = Split(line, ',');
+            continue;
+        }
+        std::vector<double> row;
+        for (const std::string& cell : Split(line, ',')) row.push_back(std::strtod(cell.c_str(), nullptr));
+        t.rows.push_back(row);
+    }
+    return t;
+}
+
+// The rows of "xyz --csv": sample name, then X, Y, Z, x, y, L*, a*, b*.
+struct Result {
+    std::string name;
+    double v[8];
+};
+
+std::vector<Result> ParseResults(const std::string& csv) {
+    std::vector<Result> results;
+    const std::vector<std::string> lines = Lines(csv);
+    EXPECT_FALSE(lines.empty());
+    if (lines.empty()) return results;
+    EXPECT_EQ(lines[0], "sample,X,Y,Z,x,y,L*,a*,b*");
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> cells = Split(lines[i], ',');
+        EXPECT_EQ(cells.size(), 9u) << lines[i];
+        if (cells.size() != 9) continue;
+        Result r{cells[0], {}};
+        for (int k = 0; k < 8; ++k) r.v[k] = std::strtod(cells[k + 1].c_str(), nullptr);
+        results.push_back(r);
+    }
+    return results;
+}
+
+std::vector<std::string> Conditions(const std::string& observer, const std::string& illuminant, int pitch) {
+    return {"--observer", observer, "--illuminant", illuminant, "--pitch", std::to_string(pitch)};
+}
+
+std::vector<std::string> XyzArgs(const std::string& file, int pitch, std::vector<std::string> extra = {"--csv"}) {
+    std::vector<std::string> args = {"xyz", file};
+    for (const std::string& a : Conditions("1931", "D65", pitch)) args.push_back(a);
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
+// CIE 15 L*a*b*, written in its kappa/epsilon form.
+void ReferenceLab(const double xyz[3], const double white[3], double lab[3]) {
+    const double epsilon = 216.0 / 24389.0, kappa = 24389.0 / 27.0;
+    double f[3];
+    for (int c = 0; c < 3; ++c) {
+        const double t = xyz[c] / white[c];
+        f[c] = t > epsilon ? std::cbrt(t) : (kappa * t + 16) / 116;
+    }
+    lab[0] = 116 * f[1] - 16;
+    lab[1] = 500 * (f[0] - f[1]);
+    lab[2] = 200 * (f[1] - f[2]);
+}
+
+// ---- The bundled sample ------------------------------------------------------
+
+// At pitch 10 the program sums the 5 nm sample at its 10 nm rows against the
+// published ASTM E308 weights of D65 and the 2° observer, which the library
+// carries as its built-in table. Summed here from the CSV files, the result
+// may differ only by the order of 43 additions (about 1e-14); 1e-9 still
+// catches any single weight that is off by 0.001 (at least 3e-5 here).
+TEST(SampleRun, TenNanometreXyzIsTheSumOverThePublishedAstmTable) {
+    const Table tcs = LoadCsv(kSample);
+    const Table astm = LoadCsv(Source("data/published/astm/e308_10nm_D65_2.csv"));
+    ASSERT_EQ(tcs.header.size(), 15u);
+    ASSERT_EQ(astm.rows.size(), 43u);
+
+    const Output run = Tristim(XyzArgs(kSample, 10));
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<Result> results = ParseResults(run.out);
+    ASSERT_EQ(results.size(), 14u);
+    const double white[3] = {95.047, 100.0, 108.883};  // the published white point of the table
+    for (size_t s = 0; s < results.size(); ++s) {
+        SCOPED_TRACE(results[s].name);
+        EXPECT_EQ(results[s].name, tcs.header[s + 1]);
+        double xyz[3] = {0, 0, 0};
+        for (size_t i = 0; i < 43; ++i) {
+            ASSERT_EQ(tcs.rows[2 * i][0], 360 + 10.0 * i);
+            for (int c = 0; c < 3; ++c) xyz[c] += tcs.rows[2 * i][s + 1] * astm.rows[i][c + 1];
+        }
+        double lab[3];
+        ReferenceLab(xyz, white, lab);
+        const double sum = xyz[0] + xyz[1] + xyz[2];
+        const double expected[8] = {xyz[0], xyz[1], xyz[2], xyz[0] / sum, xyz[1] / sum, lab[0], lab[1], lab[2]};
+        for (int k = 0; k < 8; ++k) EXPECT_NEAR(results[s].v[k], expected[k], 1e-9) << "column " << k;
+    }
+}
+
+// The table a user sees: the conditions in the header, then the same values
+// as the full-precision run, rounded to 4, 5 and 2 decimals.
+TEST(SampleRun, PrintsTheConditionsAndTheRoundedTable) {
+    const Output full = Tristim(XyzArgs(kSample, 10));
+    const Output table = Tristim(XyzArgs(kSample, 10, {}));
+    ASSERT_EQ(table.code, 0) << table.err;
+    EXPECT_NE(table.out.find("# observer   CIE 1931 2° (id 1)\n"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("# illuminant D65 (id 4)\n"), std::string::npos);
+    EXPECT_NE(table.out.find("pitch 10 nm: 43 values per channel, 360-780 nm"), std::string::npos);
+    EXPECT_NE(table.out.find("# white      X 95.0470  Y 100.0000  Z 108.8830  x 0.31273  y 0.32902\n"),
+              std::string::npos);
+    EXPECT_NE(table.out.find("14 samples, 360-830 nm every 5 nm; read at its 10 nm rows"), std::string::npos);
+
+    const std::vector<Result> exact = ParseResults(full.out);
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : Lines(table.out))
+        if (line[0] != '#') rows.push_back(Words(line));
+    ASSERT_EQ(rows.size(), exact.size() + 1);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"sample", "X", "Y", "Z", "x", "y", "L*", "a*", "b*"}));
+    const int decimals[8] = {4, 4, 4, 5, 5, 2, 2, 2};
+    for (size_t s = 0; s < exact.size(); ++s) {
+        ASSERT_EQ(rows[s + 1].size(), 9u);
+        EXPECT_EQ(rows[s + 1][0], exact[s].name);
+        for (int k = 0; k < 8; ++k) {
+            const std::string& cell = rows[s + 1][k + 1];
+            EXPECT_EQ(cell.size() - cell.find('.') - 1, static_cast<size_t>(decimals[k])) << cell;
+            EXPECT_NEAR(std::strtod(cell.c_str(), nullptr), exact[s].v[k], 0.5 * std::pow(10.0, -decimals[k]) + 1e-12);
+        }
+    }
+}
+
+// At pitch 1 the program interpolates the 5 nm sample linearly to 1 nm and
+// sums it against the library's 1 nm weights, derived from its D65 spectrum.
+// Here D65 is built from the CIE daylight components (S0 + M1 S1 + M2 S2 at
+// 10 nm, linear in between, from 380 nm where the library's spectrum starts)
+// and X = 100 sum(R S x) / sum(S y) is formed from the CIE 1 nm table. The
+// library's spectrum values carry seven significant digits, so each may be off
+// by 1e-6 relative; with all terms positive the ratio stays within 2e-6.
+TEST(SampleRun, OneNanometreXyzMatchesAnIndependentDaylightComputation) {
+    const Table tcs = LoadCsv(kSample);
+    const Table cmf = LoadCsv(Source("data/published/cie/cmf_1931_2deg_1nm.csv"));
+    const Table daylight = LoadCsv(Source("data/published/cie/daylight_components_10nm.csv"));
+    ASSERT_EQ(cmf.rows.size(), 421u);
+    const double m1 = -0.294784, m2 = -0.689448;  // D65 (about 6504 K), as the library documents them
+
+    auto daylight_at = [&](int nm) {
+        for (const std::vector<double>& r : daylight.rows)
+            if (r[0] == nm) return r[1] + m1 * r[2] + m2 * r[3];
+        ADD_FAILURE() << "no daylight row at " << nm;
+        return 0.0;
+    };
+    std::vector<double> d65(421, 0.0);
+    for (int nm = 380; nm <= 780; ++nm) {
+        const int below = nm - nm % 10;
+        const double t = (nm % 10) / 10.0;
+        const double s0 = daylight_at(below);
+        d65[nm - 360] = t == 0 ? s0 : s0 + (daylight_at(below + 10) - s0) * t;
+    }
+    auto reflectance = [&](size_t s, int nm) {
+        const size_t row = static_cast<size_t>(nm - 360) / 5;
+        const double t = ((nm - 360) % 5) / 5.0;
+        const double r0 = tcs.rows[row][s + 1];
+        return t == 0 ? r0 : r0 + (tcs.rows[row + 1][s + 1] - r0) * t;
+    };
+
+    double norm = 0, white[3] = {0, 0, 0};
+    for (size_t k = 0; k < 421; ++k) norm += d65[k] * cmf.rows[k][2];
+    for (size_t k = 0; k < 421; ++k)
+        for (int c = 0; c < 3; ++c) white[c] += 100 * d65[k] * cmf.rows[k][c + 1] / norm;
+
+    const Output run = Tristim(XyzArgs(kSample, 1));
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<Result> results = ParseResults(run.out);
+    ASSERT_EQ(results.size(), 14u);
+    for (size_t s = 0; s < results.size(); ++s) {
+        SCOPED_TRACE(results[s].name);
+        double xyz[3] = {0, 0, 0};
+        for (size_t k = 0; k < 421; ++k)
+            for (int c = 0; c < 3; ++c)
+                xyz[c] += reflectance(s, 360 + static_cast<int>(k)) * d65[k] * cmf.rows[k][c + 1];
+        for (int c = 0; c < 3; ++c) {
+            xyz[c] = 100 * xyz[c] / norm;
+            EXPECT_NEAR(results[s].v[c], xyz[c], 2e-6 * xyz[c]) << "channel " << c;
+        }
+        double lab[3];
+        ReferenceLab(xyz, white, lab);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(results[s].v[5 + c], lab[c], 1e-3) << "L*a*b* " << c;
+    }
+    const Output header = Tristim(XyzArgs(kSample, 1, {}));
+    EXPECT_NE(header.out.find("# note       reflectance interpolated linearly from 5 nm to 1 nm\n"),
+              std::string::npos) << header.out;
+}
+
+// ---- How a file meets the weights --------------------------------------------
+
+// A reflectance curve with structure at every wavelength.
+double Curve(int nm) { return 0.05 + 0.9 * (0.5 + 0.5 * std::sin(nm / 23.0)); }
+
+std::string CurveFile(int first, int last, int step, double (*odd)(int) = nullptr, int odd_step = 10) {
+    std::string text = "nm,curve,flat\n";
+    for (int nm = first; nm <= last; nm += step) {
+        const double r = (odd != nullptr && nm % odd_step != 0) ? odd(nm) : Curve(nm);
+        char row[96];
+        std::snprintf(row, sizeof row, "%d,%.17g,0.25\n", nm, r);
+        text += row;
+    }
+    return text;
+}
+
+double Junk(int) { return 0.999; }
+
+// At pitch 10 only the 10 nm rows of a finer file count: values between them
+// (here nonsense) must not change a digit.
+TEST(FileLayout, PitchTenReadsFinerFilesAtTheirTenNanometreRows) {
+    const Output ten = Tristim(XyzArgs(WriteFixture("ten.csv", CurveFile(360, 780, 10)), 10));
+    const Output five = Tristim(XyzArgs(WriteFixture("five.csv", CurveFile(360, 830, 5, Junk)), 10));
+    const Output one = Tristim(XyzArgs(WriteFixture("one.csv", CurveFile(300, 800, 1, Junk)), 10));
+    ASSERT_EQ(ten.code, 0) << ten.err;
+    EXPECT_EQ(five.out, ten.out);
+    EXPECT_EQ(one.out, ten.out);
+}
+
+// At pitch 1 a 5 or 10 nm file is interpolated linearly, which reproduces a
+// straight line (here R = (nm - 300) / 1000, exact in the file's decimals)
+// up to rounding.
+TEST(FileLayout, PitchOneInterpolatesCoarserFilesLinearly) {
+    auto line_file = [](int step) {
+        std::string text = "nm,line\n";
+        for (int nm = 360; nm <= 780; nm += step) {
+            char row[32];
+            std::snprintf(row, sizeof row, "%d,%.3f\n", nm, (nm - 300) / 1000.0);
+            text += row;
+        }
+        return text;
+    };
+    const std::vector<Result> one = ParseResults(Tristim(XyzArgs(WriteFixture("l1.csv", line_file(1)), 1)).out);
+    for (int step : {5, 10}) {
+        const std::vector<Result> coarse =
+            ParseResults(Tristim(XyzArgs(WriteFixture("l" + std::to_string(step) + ".csv", line_file(step)), 1)).out);
+        ASSERT_EQ(coarse.size(), 1u);
+        ASSERT_EQ(one.size(), 1u);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(coarse[0].v[k], one[0].v[k], 1e-9) << "step " << step;
+    }
+}
+
+// A file that stops short of 360 or 780 nm is extended with its first and last
+// values (ASTM E308), exactly as if those values had been measured there.
+TEST(FileLayout, ShortRangeTakesTheNearestMeasuredValue) {
+    std::string full = "nm,curve\n", part = "nm,curve\n";
+    for (int nm = 360; nm <= 780; nm += 5) {
+        const int clamped = nm < 400 ? 400 : nm > 700 ? 700 : nm;
+        char row[64];
+        std::snprintf(row, sizeof row, "%d,%.17g\n", nm, Curve(clamped));
+        full += row;
+        if (nm >= 400 && nm <= 700) part += row;
+    }
+    const std::string full_file = WriteFixture("full.csv", full), part_file = WriteFixture("part.csv", part);
+    for (int pitch : {10, 1}) {
+        const Output a = Tristim(XyzArgs(full_file, pitch)), b = Tristim(XyzArgs(part_file, pitch));
+        ASSERT_EQ(b.code, 0) << b.err;
+        EXPECT_EQ(b.out, a.out) << "pitch " << pitch;
+    }
+    const Output notes = Tristim(XyzArgs(part_file, 10, {}));
+    EXPECT_NE(notes.out.find("no data below 400 nm: 360-390 nm take the value at 400 nm"), std::string::npos)
+        << notes.out;
+    EXPECT_NE(notes.out.find("no data above 700 nm: 710-780 nm take the value at 700 nm"), std::string::npos);
+}
+
+// A flat reflectance c gives X, Y, Z = c times the white point of a 1 nm set,
+// whose white point is its column sums: L* = 116 c^(1/3) - 16 above
+// (24/116)^3 and 24389/27 c below, a* = b* = 0, x, y those of the white.
+// A black sample has no chromaticity and gets the white point's.
+TEST(FileLayout, FlatSpectraLandOnTheNeutralAxisInBothLightnessBranches) {
+    struct Flat {
+        double c, lightness;
+    };
+    const Flat flats[] = {{0.5, 116 * std::cbrt(0.5) - 16}, {0.005, 24389.0 / 27.0 * 0.005}, {0.0, 0.0}};
+    std::string text = "nm,half,dark,black\n";
+    for (int nm = 360; nm <= 780; nm += 10) text += std::to_string(nm) + ",0.5,0.005,0\n";
+    const Output run = Tristim(XyzArgs(WriteFixture("flat.csv", text), 1));
+    const Output white = Tristim({"whitepoint", "--observer", "1931", "--illuminant", "D65", "--pitch", "1", "--csv"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<std::string> w = Split(Lines(white.out).at(1), ',');
+    const double wx = std::strtod(w.at(3).c_str(), nullptr), wy = std::strtod(w.at(4).c_str(), nullptr);
+    const std::vector<Result> results = ParseResults(run.out);
+    ASSERT_EQ(results.size(), 3u);
+    for (size_t s = 0; s < 3; ++s) {
+        SCOPED_TRACE(results[s].name);
+        EXPECT_NEAR(results[s].v[1], 100 * flats[s].c, 1e-9);
+        EXPECT_NEAR(results[s].v[3], wx, 1e-12);
+        EXPECT_NEAR(results[s].v[4], wy, 1e-12);
+        EXPECT_NEAR(results[s].v[5], flats[s].lightness, 1e-9);
+        EXPECT_NEAR(results[s].v[6], 0.0, 1e-9);
+        EXPECT_NEAR(results[s].v[7], 0.0, 1e-9);
+    }
+}
+
+// What spreadsheets write (byte-order mark, CRLF, quoted names, spaces, blank
+// lines, "+" and exponents) reads as the plain file does; so does percent with
+// --percent, and the same file on standard input.
+TEST(FileLayout, AcceptsSpreadsheetExportsPercentAndStandardInput) {
+    const std::string plain = WriteFixture("plain.csv", "nm,a,b\n400,0.5,0.25\n410,0.75,0.125\n420,0.5,0.25\n");
+    const std::string messy = WriteFixture(
+        "messy.csv", "\xEF\xBB\xBFnm , \"a\",b\r\n\r\n400, +0.5 ,2.5e-1\r\n410,0.75,0.125\r\n 420 ,5E-1,0.25\r\n\r\n");
+    const std::string percent = WriteFixture("percent.csv", "nm,a,b\n400,50,25\n410,75,12.5\n420,50,25\n");
+    const Output expected = Tristim(XyzArgs(plain, 10));
+    ASSERT_EQ(expected.code, 0) << expected.err;
+    EXPECT_EQ(Tristim(XyzArgs(messy, 10)).out, expected.out);
+    EXPECT_EQ(Tristim(XyzArgs(percent, 10, {"--csv", "--percent"})).out, expected.out);
+    RunOptions from_stdin;
+    from_stdin.stdin_path = plain;
+    EXPECT_EQ(Tristim(XyzArgs("-", 10), from_stdin).out, expected.out);
+}
+
+// ---- Malformed files ------------------------------------------------------------
+
+struct Malformed {
+    const char* name;
+    const char* content;
+    int line;
+    const char* message;
+};
+
+const Malformed kMalformed[] = {
+    {"EmptyFile", "", 1, "empty file"},
+    {"BlankLinesOnly", "\n  \n", 1, "empty file"},
+    {"NumbersWithoutHeader", "400,0.5\n410,0.5\n", 1, "the first row must name the columns"},
+    {"NoSampleColumns", "nm\n400\n410\n", 1, "no sample columns"},
+    {"UnnamedColumn", "nm,a,,b\n400,1,1,1\n410,1,1,1\n", 1, "column 3 of the header has no name"},
+    {"HeaderOnly", "nm,a\n", 2, "no data rows"},
+    {"SingleRow", "nm,a\n400,0.5\n", 3, "only one data row"},
+    {"NonNumericCell", "nm,a,b\n400,0.5,0.4\n410,0.5,abc\n", 3, "column 3 (b): 'abc' is not a finite number"},
+    {"EmptyCell", "nm,a\n400,0.5\n410,\n", 3, "column 2 (a): '' is not a finite number"},
+    {"NotFinite", "nm,a\n400,nan\n410,0.5\n", 2, "'nan' is not a finite number"},
+    {"NumberWithJunk", "nm,a\n400,0.5\n410,0.5x\n", 3, "'0.5x' is not a finite number"},
+    {"TooFewCells", "nm,a,b\n400,0.5,0.4\n410,0.5\n", 3, "2 cells, expected 3"},
+    {"TooManyCells", "nm,a\n400,0.5\n410,0.5,0.6\n", 3, "3 cells, expected 2"},
+    {"NonNumericWavelength", "nm,a\n400,1\nfoo,1\n", 3, "wavelength 'foo' is not a number"},
+    {"FractionalWavelength", "nm,a\n400,1\n402.5,1\n", 3, "not a whole number of nanometres"},
+    {"WavelengthsDecrease", "nm,a\n400,1\n410,1\n405,1\n", 4, "405 nm does not increase"},
+    {"WavelengthRepeated", "nm,a\n400,1\n400,1\n", 3, "400 nm does not increase"},
+    {"UnevenSpacing", "nm,a\n400,1\n410,1\n420,1\n440,1\n", 5, "440 nm is 20 nm after the previous row"},
+    {"UnsupportedSpacing", "nm,a\n400,1\n402,1\n", 3, "the spacing must be 1, 5 or 10 nm"},
+    {"OffTheSpacingGrid", "nm,a\n405,1\n415,1\n", 3, "not multiples of the 10 nm spacing"},
+    {"OutsideTheWeights", "nm,a\n800,1\n810,1\n", 2, "covers 800-810 nm, nothing of the 360-780 nm"},
+    {"LineCountsBlankLines", "nm,a\n\n400,1\n\n410,x\n", 5, "'x' is not a finite number"},
+    {"CrLfLines", "nm,a\r\n400,1\r\n410,x\r\n", 3, "'x' is not a finite number\n"},
+};
+
+class MalformedFile : public ::testing::TestWithParam<Malformed> {};
+
+TEST_P(MalformedFile, IsRefusedWithFileAndLine) {
+    const Malformed& m = GetParam();
+    const std::string path = WriteFixture(std::string(m.name) + ".csv", m.content);
+    const Output run = Tristim(XyzArgs(path, 10, {}));
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("tristim: " + path + ":" + std::to_string(m.line) + ": "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(m.message), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, MalformedFile, ::testing::ValuesIn(kMalformed),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MissingFile, IsAnInputError) {
+    const Output run = Tristim(XyzArgs(Source("tests/tools/no-such-file.csv"), 10));
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("cannot open " + Source("tests/tools/no-such-file.csv")), std::string::npos) << run.err;
+}
+
+// ---- Usage errors and refused look-ups -----------------------------------------
+
+struct Refusal {
+    const char* name;
+    std::vector<std::string> args;
+    int code;
+    const char* message;
+};
+
+const std::vector<std::string> kWp = {"whitepoint", "--observer", "1931"};
+std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& more) {
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
+}
+
+const Refusal kRefusals[] = {
+    // Usage errors: exit 2 with a usage line.
+    {"NoCommand", {}, 2, "no command given"},
+    {"UnknownCommand", {"convert"}, 2, "unknown command 'convert'"},
+    {"UnknownOption", With(kWp, {"--illuminant", "D65", "--gamma"}), 2, "unknown option --gamma"},
+    {"OptionWithoutValue", {"whitepoint", "--illuminant"}, 2, "--illuminant needs a value"},
+    {"FlagWithValue", {"observers", "--csv=yes"}, 2, "--csv takes no value"},
+    {"OptionOfAnotherCommand", {"observers", "--pitch", "10"}, 2, "--pitch does not apply to 'observers'"},
+    {"PercentOutsideXyz", With(kWp, {"--illuminant", "D65", "--percent"}), 2, "--percent does not apply"},
+    {"StrayArgument", {"observers", "extra"}, 2, "unexpected argument 'extra'"},
+    {"XyzWithoutFile", {"xyz", "--observer", "1931", "--illuminant", "D65"}, 2, "xyz needs a FILE"},
+    {"XyzWithTwoFiles", {"xyz", "a.csv", "b.csv", "--observer", "1931", "--illuminant", "D65"}, 2, "one FILE"},
+    {"NoObserver", {"weights", "--illuminant", "D65"}, 2, "needs --observer or --observer-id"},
+    {"NoIlluminant", kWp, 2, "needs --illuminant"},
+    {"ObserverTwoIsAmbiguous", {"weights", "--observer", "2", "--illuminant", "D65"}, 2, "ambiguous"},
+    {"ObserverTenIsAmbiguous", {"weights", "--observer", "10", "--illuminant", "D65"}, 2, "ambiguous"},
+    {"UnknownObserverName", {"weights", "--observer", "1932", "--illuminant", "D65"}, 2, "unknown observer '1932'"},
+    {"BothObserverForms", With(kWp, {"--observer-id", "1", "--illuminant", "D65"}), 2, "not both"},
+    {"ObserverIdNotANumber", {"weights", "--observer-id", "one", "--illuminant", "D65"}, 2, "16-bit whole number"},
+    {"ObserverIdBeyond16Bits", {"weights", "--observer-id", "65537", "--illuminant", "4"}, 2, "16-bit whole number"},
+    {"IlluminantIdBeyond16Bits", With(kWp, {"--illuminant", "65540"}), 2, "16-bit whole number"},
+    {"UnknownIlluminantName", With(kWp, {"--illuminant", "D66"}), 2, "unknown illuminant 'D66'"},
+    {"WeightsAtPitchFive", With(kWp, {"--illuminant", "D65", "--pitch", "5"}), 2, "must be 10 or 1"},
+    {"PitchNotANumber", {"illuminants", "--pitch", "ten"}, 2, "--pitch takes a whole number"},
+    {"PitchZero", {"illuminants", "--pitch", "0"}, 2, "--pitch takes a whole number"},
+    // The library has nothing for the request: exit 1.
+    {"IlluminantOutsideRange", With(kWp, {"--illuminant", "29"}), 1,
+     "no weight set for CIE 1931 2° (id 1) under illuminant 29"},
+    {"IlluminantZero", With(kWp, {"--illuminant", "0"}), 1, "no weight set"},
+    {"NegativeIlluminant", With(kWp, {"--illuminant", "-1"}), 1, "no weight set"},
+    {"UserIlluminantNotStored", With(kWp, {"--illuminant", "40"}), 1, "under user illuminant 40 at pitch 10 nm"},
+    {"UserObserverNotStored", {"weights", "--observer-id", "10", "--illuminant", "D65"}, 1,
+     "no weight set for user observer 10"},
+    {"ObserverOutsideRange", {"weights", "--observer-id", "3", "--illuminant", "D65"}, 1,
+     "no weight set for observer 3"},
+    {"TablesOnlyAtPitchOne", With(kWp, {"--illuminant", "LED-V1", "--pitch", "1"}), 1,
+     "under LED-V1 (id 27) at pitch 1 nm"},
+    {"LampOnlyAtPitchTen", With(kWp, {"--illuminant", "14", "--pitch", "1"}), 1,
+     "three-band lamp (id 14) at pitch 1 nm"},
+    {"F12AtPitchTen", With(kWp, {"--illuminant", "F12"}), 1, "F12 weights at pitch 1 only"},
+    {"XyzUnderUnknownIlluminant", {"xyz", kSample, "--observer", "1931", "--illuminant", "33"}, 1, "no weight set"},
+};
+
+class Refused : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(Refused, ExitsWithTheMessage) {
+    const Refusal& r = GetParam();
+    const Output run = Tristim(r.args);
+    EXPECT_EQ(run.code, r.code) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("usage: tristim") != std::string::npos, r.code == 2) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Refused, ::testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Help, DescribesTheFileRulesAndExitsZero) {
+    const Output run = Tristim({"--help"});
+    EXPECT_EQ(run.code, 0);
+    for (const char* text : {"usage: tristim", "nearest measured value", "interpolated linearly", "--observer-id",
+                             "Exit status"})
+        EXPECT_NE(run.out.find(text), std::string::npos) << text;
+}
+
+// ---- Listings, weights and white points -------------------------------------------
+
+// Rows of a listing: the lines that do not start with '#', split into words,
+// without the column header.
+std::vector<std::vector<std::string>> ListingRows(const std::string& out) {
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : Lines(out))
+        if (!line.empty() && line[0] != '#') rows.push_back(Words(line));
+    if (!rows.empty()) rows.erase(rows.begin());
+    return rows;
+}
+
+TEST(Listing, ObserversAppearOncePerRegistration) {
+    const Output run = Tristim({"observers"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<std::vector<std::string>> expected = {
+        {"0", "1", "40001", "CIE", "1931", "2°"},
+        {"1", "1", "40001", "CIE", "1931", "2°"},
+        {"2", "2", "40002", "CIE", "1964", "10°"},
+        {"3", "2", "40002", "CIE", "1964", "10°"},
+    };
+    EXPECT_EQ(ListingRows(run.out), expected);
+    EXPECT_NE(run.out.find("4 items, one per registration"), std::string::npos);
+}
+
+TEST(Listing, CapabilityListFollowsThePitch) {
+    struct Case {
+        int pitch;
+        std::vector<int> ids;
+    };
+    const Case cases[] = {
+        {10, {1, 20, 21, 22, 23, 24, 25, 2, 3, 12, 4, 13, 5, 6, 7, 8, 9, 10, 11, 15, 16, 26, 14, 27, 28, 17, 19, 18}},
+        {1, {1, 2, 3, 12, 4, 13, 5, 6, 7, 8, 9, 10, 11, 17, 19, 18}},
+        {5, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pitch);
+        const Output run = Tristim({"illuminants", "--pitch", std::to_string(c.pitch)});
+        ASSERT_EQ(run.code, 0) << run.err;
+        std::vector<int> ids;
+        for (const std::vector<std::string>& row : ListingRows(run.out)) {
+            ids.push_back(std::atoi(row.at(1).c_str()));
+            EXPECT_EQ(std::atoi(row.at(2).c_str()), ids.back() + 40100);
+        }
+        EXPECT_EQ(ids, c.ids);
+    }
+    // White points at the listed pitch: the published ones of D65 at 10 nm.
+    const Output ten = Tristim({"illuminants"});
+    const std::vector<std::string> d65 = {"10",      "4",        "40104",    "D65",     "95.0470",
+                                          "100.0000", "108.8830", "94.8110", "100.0000", "107.3040"};
+    EXPECT_EQ(ListingRows(ten.out).at(10), d65);
+    EXPECT_NE(ten.out.find("three-band lamp (id 11)"), std::string::npos);
+    EXPECT_NE(Tristim({"illuminants", "--pitch", "1"}).out.find(" F12 "), std::string::npos);
+}
+
+// The weights the program prints for the nine ASTM E308 illuminants under both
+// observers are the published three-decimal factors, row for row.
+struct AstmTable {
+    const char* illuminant;
+    const char* observer;  // program name
+    const char* file_observer;
+};
+
+class PublishedWeights : public ::testing::TestWithParam<AstmTable> {};
+
+TEST_P(PublishedWeights, AreThoseOfTheAstmTable) {
+    const AstmTable& t = GetParam();
+    const Table astm =
+        LoadCsv(Source(std::string("data/published/astm/e308_10nm_") + t.illuminant + "_" + t.file_observer + ".csv"));
+    const Output run = Tristim({"weights", "--observer", t.observer, "--illuminant", t.illuminant, "--csv"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 44u);
+    EXPECT_EQ(lines[0], "nm,x,y,z");
+    for (size_t i = 0; i < 43; ++i) {
+        const std::vector<std::string> cells = Split(lines[i + 1], ',');
+        ASSERT_EQ(cells.size(), 4u);
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(std::strtod(cells[c].c_str(), nullptr), astm.rows[i][c]) << lines[i + 1];
+    }
+}
+
+const AstmTable kAstmTables[] = {
+    {"A", "1931", "2"},   {"C", "1931", "2"},   {"D50", "1931", "2"}, {"D55", "1931", "2"},  {"D65", "1931", "2"},
+    {"D75", "1931", "2"}, {"F2", "1931", "2"},  {"F7", "1931", "2"},  {"F11", "1931", "2"},  {"A", "10deg", "10"},
+    {"C", "10deg", "10"}, {"D50", "10deg", "10"}, {"D55", "10deg", "10"}, {"D65", "10deg", "10"},
+    {"D75", "10deg", "10"}, {"F2", "10deg", "10"}, {"F7", "10deg", "10"}, {"F11", "10deg", "10"},
+};
+
+INSTANTIATE_TEST_SUITE_P(E308, PublishedWeights, ::testing::ValuesIn(kAstmTables), [](const auto& info) {
+    return std::string(info.param.illuminant) + "_" + info.param.file_observer;
+});
+
+TEST(Weights, OneNanometreSetsRunFrom360To780AndSumTo100) {
+    const Output run = Tristim({"weights", "--observer", "1964", "--illuminant", "A", "--pitch", "1", "--csv"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 422u);
+    double y = 0;
+    for (size_t i = 0; i < 421; ++i) {
+        const std::vector<std::string> cells = Split(lines[i + 1], ',');
+        EXPECT_EQ(cells.at(0), std::to_string(360 + i));
+        y += std::strtod(cells.at(2).c_str(), nullptr);
+    }
+    EXPECT_NEAR(y, 100.0, 1e-9);
+    const Output table = Tristim({"weights", "--observer", "1964", "--illuminant", "A", "--pitch", "1"});
+    EXPECT_NE(table.out.find("# weights    pitch 1 nm: 421 values per channel, 360-780 nm"), std::string::npos);
+}
+
+TEST(WhitePoint, NamesTheConditionsOfIdEleven) {
+    const Output lamp = Tristim({"whitepoint", "--observer", "2deg", "--illuminant", "11"});
+    EXPECT_EQ(lamp.out, "# CIE 1931 2° (id 1) under three-band lamp (id 11) at pitch 10 nm\n"
+                        "X 104.3370  Y 100.0000  Z 38.2000  x 0.43019  y 0.41231\n");
+    const Output f12 = Tristim({"whitepoint", "--observer", "2deg", "--illuminant", "f12", "--pitch", "1"});
+    EXPECT_EQ(f12.code, 0) << f12.err;
+    EXPECT_EQ(Lines(f12.out).at(0), "# CIE 1931 2° (id 1) under F12 (id 11) at pitch 1 nm");
+}
+
+// ---- The host around the numbers ----------------------------------------------------
+
+// Initialize leaves the environment's locale in force; under a locale with a
+// decimal comma the output must not change (nor the reading of the file).
+TEST(Host, OutputDoesNotDependOnTheLocale) {
+    const std::string locales = (Scratch::Dir() / "locales").string();
+    std::filesystem::create_directories(locales);
+    const std::string command = "localedef -i de_DE -f UTF-8 " + locales + "/de_DE.UTF-8 >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE.UTF-8 here";
+    // Asked of a separate process: newlocale with LOCPATH leaks inside glibc.
+    RunOptions german_run;
+    german_run.env = {"LC_ALL=de_DE.UTF-8", "LOCPATH=" + locales};
+    const Output probe = RunProgram("/usr/bin/locale", {"decimal_point"}, german_run);
+    if (probe.code != 0 || probe.out != ",\n") GTEST_SKIP() << "de_DE.UTF-8 does not load: " << probe.out << probe.err;
+
+    RunOptions c_run;
+    c_run.env = {"LC_ALL=C"};
+    for (const std::vector<std::string>& args : {XyzArgs(kSample, 10, {}), XyzArgs(kSample, 1)}) {
+        const Output a = Tristim(args, c_run), b = Tristim(args, german_run);
+        ASSERT_EQ(a.code, 0) << a.err;
+        EXPECT_EQ(b.out, a.out);
+    }
+}
+
+// The current pitch is shared with every process of the user: the program
+// must hand back the pitch it found, here one this test process set.
+TEST(Host, PutsBackTheSharedPitchItFound) {
+    const uint32_t before = GetWavelengthPitch();
+    SetWavelengthPitch(7);
+    const Output run = Tristim(XyzArgs(kSample, 1));
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(GetWavelengthPitch(), 7u);
+    SetWavelengthPitch(static_cast<int>(before));
+}
+
+// Another process may set the shared pitch between the program's calls; the
+// preloaded pitch mover plays that process. With every other query answered
+// at the other pitch the program asks again and prints the undisturbed
+// numbers (a 10 nm set read as 421 values would run past its end, a white
+// point of the other set would shift L*a*b*); with the pitch moved on every
+// query it gives up with exit 1 rather than print another pitch's numbers.
+TEST(Host, QueriesAnsweredAtAnotherPitchAreAskedAgain) {
+    auto mover = [](const std::string& mode) {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        RunOptions o;
+        o.env = {std::string("LD_PRELOAD=") + TRISTIM_PITCH_MOVER, "TRISTIM_PITCH_MOVER=" + mode,
+                 // The sanitizer runtime would insist on coming first.
+                 std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
+        return o;
+    };
+    const uint32_t before = GetWavelengthPitch();
+    for (int pitch : {10, 1}) {
+        SCOPED_TRACE(pitch);
+        const Output reference = Tristim(XyzArgs(kSample, pitch));
+        ASSERT_EQ(reference.code, 0) << reference.err;
+        for (const char* mode : {"weights:0", "weights:1", "white:0", "white:1"}) {
+            const Output run = Tristim(XyzArgs(kSample, pitch), mover(mode));
+            EXPECT_EQ(run.code, 0) << mode << ": " << run.err;
+            EXPECT_EQ(run.out, reference.out) << mode;
+        }
+        const Output run = Tristim(XyzArgs(kSample, pitch), mover("always"));
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("the shared current pitch kept changing"), std::string::npos) << run.err;
+    }
+    SetWavelengthPitch(static_cast<int>(before));
+}
+
+// Programs started together share the pitch: each Initialize sets it to 1
+// during its derivation pass and to 10 at its end, and a pass that meets the
+// wrong pitch derives nothing. Started together, every run must still give
+// the output of a run on its own. (Sets derived late join the end of the
+// weight store, so the capability list may come in another order: its lines
+// are compared as a set.)
+TEST(Host, RunsStartedTogetherAgreeWithARunAlone) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"illuminants", "--pitch", "1"},
+        XyzArgs(kSample, 1),
+        {"weights", "--observer", "1964", "--illuminant", "C", "--pitch", "1", "--csv"},
+        XyzArgs(kSample, 10),
+    };
+    auto comparable = [](size_t command, const std::string& out) {
+        if (command != 0) return out;
+        std::vector<std::string> lines = Lines(out);
+        for (std::string& line : lines) line = line.substr(std::min<size_t>(line.size(), 7));  // without the index
+        std::sort(lines.begin(), lines.end());
+        std::string joined;
+        for (const std::string& line : lines) joined += line + "\n";
+        return joined;
+    };
+    std::vector<std::string> alone;
+    for (size_t c = 0; c < commands.size(); ++c) alone.push_back(comparable(c, Tristim(commands[c]).out));
+    std::vector<Started> started;
+    for (size_t i = 0; i < 48; ++i) started.push_back(StartProgram(TRISTIM_CLI, commands[i % commands.size()]));
+    for (size_t i = 0; i < started.size(); ++i) {
+        const Output run = WaitProgram(started[i]);
+        const size_t c = i % commands.size();
+        EXPECT_EQ(run.code, 0) << "run " << i << ": " << run.err;
+        EXPECT_EQ(comparable(c, run.out), alone[c]) << "run " << i;
+    }
+}
+
+TEST(Host, FailedWriteIsNotSuccess) {
+    RunOptions full;
+    full.stdout_path = "/dev/full";
+    const Output run = Tristim({"observers"}, full);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("writing the output failed"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace tristim::testing
