@@ -73,14 +73,20 @@ int DeriveWeightSets() {
         const int16_t id = spd->id;
         const bool user = store::IsUserIlluminant(id);
 
-        // The colour-matching functions are looked up at pitch 1, which every
-        // process sees for the time of the look-ups.
+        // Every process sees the current pitch 1 while the sets are looked up.
+        // The look-up itself asks for pitch 1 and computes from this
+        // process's own arrays: another process may move the shared pitch or
+        // refill the shared buffers of the user observers at any moment, and
+        // must not make the pass miss a set or use another process's values.
         const int16_t remembered = api::CurrentPitch();
         api::SetCurrentPitch(1);
         for (const store::CmfSet* set = store::ObserverStore().head; set != nullptr; set = set->next) {
             const int16_t obs = set->observer;
-            const XyzArrays cmf = store::FindCmfSet(obs);
-            if (cmf.x == nullptr || !CoversGrid(store::FindCmfSetNode(obs, 1))) continue;
+            if (store::IsUserObserver(obs)) store::FindCmfSet(obs, 1);  // refills its shared buffer
+            const store::CmfSet* nm1 = store::FindCmfSetNode(obs, 1);
+            if (!CoversGrid(nm1)) continue;
+            const XyzArrays cmf{nm1->channels[0].data(), nm1->channels[1].data(),
+                                nm1->channels[2].data()};
             XyzTriple white{};
             // A spectrum without a usable normalisation, or one that carries
             // non-finite values into the factors, yields no set.

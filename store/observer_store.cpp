@@ -26,9 +26,8 @@ int32_t StorableCount(const CmfRecord& cmf) {
 }
 
 // Shared by GetCMF and FindCmfSet, which differ only in the pitch-1 offset.
-XyzArrays CmfAtCurrentPitch(int16_t observer, bool skip_to_380_at_pitch_1) {
+XyzArrays CmfAtPitch(int16_t observer, int16_t pitch, bool skip_to_380_at_pitch_1) {
     if (!IsAcceptedObserver(observer)) return {};
-    const int16_t pitch = api::CurrentPitch();
     const CmfSet* s = FindCmfSetNode(observer, pitch);
     if (s == nullptr) return {};
     const size_t n = s->channels[0].size();
@@ -88,8 +87,10 @@ int RegisterObserver(int16_t observer, const CmfRecord& cmf) {
     return StoreCmfSet(observer, cmf);
 }
 
-XyzArrays GetCmfAtCurrentPitch(int16_t observer) { return CmfAtCurrentPitch(observer, true); }
-XyzArrays FindCmfSet(int16_t observer) { return CmfAtCurrentPitch(observer, false); }
+XyzArrays GetCmfAtCurrentPitch(int16_t observer) {
+    return CmfAtPitch(observer, api::CurrentPitch(), true);
+}
+XyzArrays FindCmfSet(int16_t observer, int16_t pitch) { return CmfAtPitch(observer, pitch, false); }
 
 void ReleaseObserverStore() { ReleaseAll(g_sets); }
 void ReleaseObserverList() { ReleaseAll(g_list); }

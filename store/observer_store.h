@@ -33,12 +33,17 @@ int StoreCmfSet(int16_t observer, const CmfRecord& cmf);
 // StoreCmfSet would refuse; otherwise appends a list item and stores the set.
 int RegisterObserver(int16_t observer, const CmfRecord& cmf);
 
-// The set of observer at the current pitch. Observers 1 and 2: addresses into
-// the store; 10..12: a copy in the observer's shared buffer. GetCMF hands the
-// values out from value 20 at pitch 1 (380 nm for sets from 360 nm);
-// FindCmfSet always from value 0, as the weight derivation reads them.
+// The set of observer at the current pitch, as GetCMF hands it out.
+// Observers 1 and 2: addresses into the store; 10..12: a copy in the
+// observer's shared buffer. At pitch 1 the values start at value 20 (380 nm
+// for sets from 360 nm).
 XyzArrays GetCmfAtCurrentPitch(int16_t observer);
-XyzArrays FindCmfSet(int16_t observer);
+
+// The set of observer at pitch, from value 0, as the weight derivation reads
+// it; for observers 10..12 copied into the shared buffer as well. The pitch is
+// an argument rather than the shared current pitch, which another process
+// may change at any moment.
+XyzArrays FindCmfSet(int16_t observer, int16_t pitch);
 
 // The set of (observer, step) itself, or null.
 const CmfSet* FindCmfSetNode(int16_t observer, int16_t step);

@@ -111,6 +111,16 @@ TEST_F(SharedBlock, KilledProcessLeavesNoLockAndNoStaleBlock) {
     EXPECT_EQ(RunPeer({"zero?", "pitch"}), "zero\n10\n");
 }
 
+TEST_F(SharedBlock, BusyPeersDoNotDisturbADerivationPass) {
+    // Another process moves the shared pitch and refills the shared buffers
+    // while this one starts up: every set is still derived, from this
+    // process's own colour-matching functions.
+    Peer spinner({"spin", Signal("a")});
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(RunPeer({"derive-check"}), "complete\n") << i;
+    RunPeer({"touch", Signal("a")});
+    spinner.Finish();
+}
+
 TEST_F(SharedBlock, ObjectOpenToOthersIsNeverMapped) {
     // An object under our name that others may read or write (or that
     // another user owns) is not used: each process works with a private

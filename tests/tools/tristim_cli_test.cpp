@@ -684,11 +684,8 @@ TEST(Host, QueriesAnsweredAtAnotherPitchAreAskedAgain) {
 }
 
 // Programs started together share the pitch: each Initialize sets it to 1
-// during its derivation pass and to 10 at its end, and a pass that meets the
-// wrong pitch derives nothing. Started together, every run must still give
-// the output of a run on its own. (Sets derived late join the end of the
-// weight store, so the capability list may come in another order: its lines
-// are compared as a set.)
+// during its derivation pass and to 10 at its end. Started together, every
+// run must still give the output of a run on its own.
 TEST(Host, RunsStartedTogetherAgreeWithARunAlone) {
     const std::vector<std::vector<std::string>> commands = {
         {"illuminants", "--pitch", "1"},
@@ -696,24 +693,14 @@ TEST(Host, RunsStartedTogetherAgreeWithARunAlone) {
         {"weights", "--observer", "1964", "--illuminant", "C", "--pitch", "1", "--csv"},
         XyzArgs(kSample, 10),
     };
-    auto comparable = [](size_t command, const std::string& out) {
-        if (command != 0) return out;
-        std::vector<std::string> lines = Lines(out);
-        for (std::string& line : lines) line = line.substr(std::min<size_t>(line.size(), 7));  // without the index
-        std::sort(lines.begin(), lines.end());
-        std::string joined;
-        for (const std::string& line : lines) joined += line + "\n";
-        return joined;
-    };
     std::vector<std::string> alone;
-    for (size_t c = 0; c < commands.size(); ++c) alone.push_back(comparable(c, Tristim(commands[c]).out));
+    for (const auto& command : commands) alone.push_back(Tristim(command).out);
     std::vector<Started> started;
     for (size_t i = 0; i < 48; ++i) started.push_back(StartProgram(TRISTIM_CLI, commands[i % commands.size()]));
     for (size_t i = 0; i < started.size(); ++i) {
         const Output run = WaitProgram(started[i]);
-        const size_t c = i % commands.size();
         EXPECT_EQ(run.code, 0) << "run " << i << ": " << run.err;
-        EXPECT_EQ(comparable(c, run.out), alone[c]) << "run " << i;
+        EXPECT_EQ(run.out, alone[i % commands.size()]) << "run " << i;
     }
 }
 

@@ -178,51 +178,10 @@ bool FetchWhitePoint(int observer, int illuminant, int pitch, Xyz* out) {
     return true;
 }
 
-namespace {
-
-// Whether every stored spectrum has its weight sets at pitches 10 and 1 under
-// the built-in observers: kOk, kMissing for the first one missing, or
-// kUnstable when one cannot be read for a moving pitch. The derivation pass
-// of Initialize looks the 1 nm colour-matching functions up through the shared
-// current pitch; when another process sets the pitch meanwhile (its own
-// Initialize ends by setting 10), the pass finds none and silently derives
-// nothing for that spectrum.
-FetchResult CheckDerivedSets() {
-    std::vector<double> values(32767);  // room for any stored spectrum
-    for (int id = 1; id <= 42; id = id == 28 ? 40 : id + 1) {  // the ranges 1-28 and 40-42
-        IlluminantRecord spectrum{INT16_MIN, 0, 0, 0, values.data()};
-        GetIlluminant(id, &spectrum);
-        if (spectrum.kind == INT16_MIN) continue;  // untouched: no spectrum under the id
-        for (int observer = 1; observer <= 2; ++observer)
-            for (int pitch : {10, 1}) {
-                WeightSet set;
-                const FetchResult r = FetchWeightSet(observer, id, pitch, &set);
-                if (r != FetchResult::kOk) return r;
-            }
-    }
-    return FetchResult::kOk;
-}
-
-}  // namespace
-
-bool StartLibrary(bool need_weights) {
+bool StartLibrary() {
     g_pitch_found = GetWavelengthPitch();
-    bool ok = Initialize("") == 1;
+    const bool ok = Initialize("") == 1;
     g_pitch_set = 10;
-    // Initialize again derives what a disturbed pass left out and keeps the
-    // rest as it is. It adds 4 items to the observer list each time, which is
-    // why the observer listing does without it. A pitch that keeps moving is
-    // left to the queries that follow to report.
-    int unstable = 0;
-    for (int attempt = 1; need_weights && attempt < kAttempts; ++attempt) {
-        const FetchResult r = CheckDerivedSets();
-        if (r == FetchResult::kOk || (r == FetchResult::kUnstable && ++unstable == 2)) break;
-        Pause(attempt);
-        if (r == FetchResult::kMissing) {
-            ok = Initialize("") == 1;
-            g_pitch_set = 10;
-        }
-    }
     std::setlocale(LC_ALL, "C");
     return ok;
 }

@@ -45,11 +45,8 @@ bool FetchWhitePoint(int observer, int illuminant, int pitch, Xyz* out);
 
 // Initialize, then the "C" locale again (Initialize leaves the environment's
 // locale in force, whose decimal comma would change every number printed).
-// With need_weights, Initialize is repeated while a weight set that the
-// stored spectra should have given is missing, as happens when another
-// process moves the shared pitch during start-up. Returns the result of the
-// last Initialize.
-bool StartLibrary(bool need_weights);
+// Returns the result of Initialize.
+bool StartLibrary();
 
 // The current pitch is one value for every process of this user that has the
 // library loaded, and Initialize sets it to 10 for all of them. StartLibrary

@@ -263,8 +263,8 @@ void PrintConditions(const Options& o, const WeightSet& w) {
     std::printf("# white      %s\n", WhiteLine(w.white).c_str());
 }
 
-int StartOrFail(bool need_weights = true) {
-    if (StartLibrary(need_weights)) return kExitOk;
+int StartOrFail() {
+    if (StartLibrary()) return kExitOk;
     std::fprintf(stderr, "tristim: the library failed to start (Initialize returned 0)\n");
     return kExitNoData;
 }
@@ -447,7 +447,7 @@ int ComputeXyz(const Options& o) {
 
 int Run(const Options& o) {
     if (o.command == "xyz") return ComputeXyz(o);
-    if (const int rc = StartOrFail(o.command != "observers")) return rc;
+    if (const int rc = StartOrFail()) return rc;
     if (o.command == "observers") return ListObservers();
     if (o.command == "illuminants") return ListIlluminants(o);
     if (o.command == "weights") return PrintWeights(o);
