@@ -30,23 +30,21 @@ XyzArrays CmfAtPitch(int16_t observer, int16_t pitch, bool skip_to_380_at_pitch_
     if (!IsAcceptedObserver(observer)) return {};
     const CmfSet* s = FindCmfSetNode(observer, pitch);
     if (s == nullptr) return {};
+    // Value 20 onward at pitch 1 for GetCMF; never past the end of the array
+    // (a set of 20 values or fewer hands out its end, holding nothing).
     const size_t n = s->channels[0].size();
-    const size_t skip = skip_to_380_at_pitch_1 && pitch == 1 ? 20 : 0;
+    const size_t from = std::min<size_t>(skip_to_380_at_pitch_1 && pitch == 1 ? 20 : 0, n);
     if (!IsUserObserver(observer)) {
-        // Pointer arithmetic only within the array (a set of fewer than 20
-        // values hands out its end, holding nothing).
-        const size_t from = std::min(skip, n);
         return {s->channels[0].data() + from, s->channels[1].data() + from,
                 s->channels[2].data() + from};
     }
     double* buffer = api::CmfBuffer(observer);
     std::fill(buffer, buffer + api::kBufferDoubles, 0.0);
-    const size_t copied = n > skip ? std::min<size_t>(n - skip, api::kSlots) : 0;
+    const size_t copied = std::min<size_t>(n - from, api::kSlots);
     double* out[3];
     for (int c = 0; c < 3; ++c) {
         out[c] = buffer + c * api::kSlots;
-        std::copy_n(s->channels[c].begin() + static_cast<std::ptrdiff_t>(skip < n ? skip : n),
-                    copied, out[c]);
+        std::copy_n(s->channels[c].begin() + static_cast<std::ptrdiff_t>(from), copied, out[c]);
     }
     return {out[0], out[1], out[2]};
 }
