@@ -11,14 +11,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "derive/resample.h"
+#include "tests/support/published_csv.h"
 
 namespace {
 
@@ -28,33 +27,10 @@ using tristim::data::BuiltInIlluminantRecord;
 using tristim::data::BuiltInIlluminantTables;
 using tristim::data::BuiltInWeightRecord;
 using tristim::data::BuiltInWeightTables;
+using tristim::host::Number;
+using tristim::host::ReadPublishedCsv;
 
 // ---- Helpers ------------------------------------------------------------------
-
-// The published cells of one column of a CSV in data/published, by wavelength.
-std::map<int, std::string> ReadColumn(const std::string& file, const std::string& column) {
-    std::ifstream in(std::string(TRISTIM_SOURCE_DIR) + "/data/published/" + file);
-    std::map<int, std::string> cells;
-    std::string line;
-    if (!std::getline(in, line)) return cells;
-    auto split = [](const std::string& s) {
-        std::vector<std::string> out;
-        std::string cell;
-        std::istringstream ss(s);
-        while (std::getline(ss, cell, ',')) out.push_back(cell);
-        return out;
-    };
-    const std::vector<std::string> header = split(line);
-    size_t c = 0;
-    while (c < header.size() && header[c] != column) ++c;
-    while (std::getline(in, line)) {
-        const std::vector<std::string> row = split(line);
-        if (c < row.size() && !row[c].empty()) cells[std::atoi(row[0].c_str())] = row[c];
-    }
-    return cells;
-}
-
-double Number(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
 
 // True when v is the double nearest to a number with three decimals.
 bool HasThreeDecimals(double v) {
@@ -265,7 +241,8 @@ TEST_P(AstmTable, EqualsThePublishedFileUnderBothObservers) {
         ASSERT_NE(r, nullptr);
         const char* names[3] = {"x", "y", "z"};
         for (int ch = 0; ch < 3; ++ch) {
-            const std::map<int, std::string> published = ReadColumn(file, names[ch]);
+            const std::map<int, std::string> published =
+                ReadPublishedCsv(file).Published(names[ch]);
             ASSERT_EQ(published.size(), 43u);
             for (int b = 0; b < 43; ++b)
                 EXPECT_EQ(Channel(*r, ch)[b], Number(published.at(360 + 10 * b)))
@@ -317,7 +294,7 @@ const ComputedCase kComputed[] = {
 // The published 5 nm spectrum on the 1 nm grid 360..780 nm (zero below a
 // table that starts at 380 nm).
 std::vector<double> Spectrum1nm(const ComputedCase& c) {
-    const std::map<int, std::string> cells = ReadColumn(c.file, c.column);
+    const std::map<int, std::string> cells = ReadPublishedCsv(c.file).Published(c.column);
     const int first = cells.count(360) ? 360 : 380;
     std::vector<double> in;
     for (int nm = first; nm <= 780; nm += 5) in.push_back(Number(cells.at(nm)));
@@ -477,7 +454,8 @@ TEST(Spectrum, FromFiveNanometreTablesKeepThePublishedValues) {
         SCOPED_TRACE(column);
         const BuiltInIlluminantRecord* r = FindSpectrum(id);
         ASSERT_NE(r, nullptr);
-        const std::map<int, std::string> published = ReadColumn("cie/illuminants_5nm.csv", column);
+        const std::map<int, std::string> published =
+            ReadPublishedCsv("cie/illuminants_5nm.csv").Published(column);
         ASSERT_EQ(published.size(), 81u);
         for (int i = 0; i <= 400; ++i) {
             const int k = 380 + i - i % 5;
@@ -503,9 +481,11 @@ TEST(Spectrum, DaylightFollowsThePublishedComponents) {
                                   {4, -0.294784, -0.689448},
                                   {13, 0.145361, -0.760086},
                                   {19, 0.857606, -0.469735}};
-    const std::map<int, std::string> s0 = ReadColumn("cie/daylight_components_10nm.csv", "S0");
-    const std::map<int, std::string> s1 = ReadColumn("cie/daylight_components_10nm.csv", "S1");
-    const std::map<int, std::string> s2 = ReadColumn("cie/daylight_components_10nm.csv", "S2");
+    const tristim::host::PublishedCsv components =
+        ReadPublishedCsv("cie/daylight_components_10nm.csv");
+    const std::map<int, std::string> s0 = components.Published("S0");
+    const std::map<int, std::string> s1 = components.Published("S1");
+    const std::map<int, std::string> s2 = components.Published("S2");
     ASSERT_EQ(s0.size(), 54u);
     for (const Daylight& d : daylights) {
         SCOPED_TRACE(d.illuminant);
@@ -531,7 +511,8 @@ TEST(BuiltInCmf, OneNanometreRecordsAreThePublishedTables) {
         const BuiltInCmfRecord& r = *BuiltInCmfTables[2 * o];
         for (int ch = 0; ch < 3; ++ch) {
             SCOPED_TRACE(std::string(files[o]) + " " + names[ch]);
-            const std::map<int, std::string> published = ReadColumn(files[o], names[ch]);
+            const std::map<int, std::string> published =
+                ReadPublishedCsv(files[o]).Published(names[ch]);
             ASSERT_EQ(published.size(), 421u);
             for (int k = 0; k < 421; ++k)
                 EXPECT_EQ(Channel(r, ch)[k], Number(published.at(360 + k))) << 360 + k << " nm";
@@ -546,7 +527,7 @@ TEST(BuiltInCmf, FiveNanometreRecordsAreAHundredTimesTheirSource) {
     const BuiltInCmfRecord& o2_1nm = *BuiltInCmfTables[2];
     for (int ch = 0; ch < 3; ++ch) {
         const std::map<int, std::string> published =
-            ReadColumn("cie/cmf_1931_2deg_5nm.csv", names[ch]);
+            ReadPublishedCsv("cie/cmf_1931_2deg_5nm.csv").Published(names[ch]);
         ASSERT_EQ(published.size(), 81u);
         for (int i = 0; i < 81; ++i) {
             EXPECT_DOUBLE_EQ(Channel(o1, ch)[i], 100 * Number(published.at(380 + 5 * i)))

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 
 #include "derive/resample.h"
 #include "tests/derive/published_data.h"
+#include "tests/support/published_csv.h"
 
 namespace tristim::derive {
 namespace {
@@ -68,11 +70,11 @@ const Cmf1nm& Observer(int degrees) {
 // CIE F11 from its published 5 nm values at 380..780 nm, resampled to 1 nm;
 // zero at 360..379 nm, where it is not published.
 std::vector<double> IlluminantF11() {
-    const auto table = test::ReadPublishedCsv("cie/illuminants_5nm.csv");
-    const auto* f11 = table.Column("F11");
+    const auto table = host::ReadPublishedCsv("cie/illuminants_5nm.csv");
+    const auto f11 = table.Numbers("F11");
     std::vector<double> s(kPoints1nm, 0.0);
-    const auto* nm = table.Column("nm");
-    if (f11 == nullptr || nm == nullptr || f11->size() != 81 || nm->front() != 380) return {};
+    const auto nm = table.Numbers("nm");
+    if (!f11 || !nm || f11->size() != 81 || nm->front() != 380) return {};
     ResampleRangeTo1nm(380, 81, f11->data(), s.data() + 20);
     return s;
 }
@@ -219,11 +221,11 @@ TEST(Weights10nm, MatchPublishedTablesOfIlluminantA) {
     const std::vector<double> a = test::IlluminantA1nm();
     for (const Published p : {Published{2, 109.850, 35.585}, Published{10, 111.144, 35.200}}) {
         const auto table =
-            test::ReadPublishedCsv("astm/e308_10nm_A_" + std::to_string(p.degrees) + ".csv");
-        const std::vector<double>* published[3] = {table.Column("x"), table.Column("y"),
-                                                   table.Column("z")};
-        for (const auto* column : published) {
-            ASSERT_NE(column, nullptr);
+            host::ReadPublishedCsv("astm/e308_10nm_A_" + std::to_string(p.degrees) + ".csv");
+        const std::optional<std::vector<double>> published[3] = {
+            table.Numbers("x"), table.Numbers("y"), table.Numbers("z")};
+        for (const auto& column : published) {
+            ASSERT_NE(column, std::nullopt);
             ASSERT_EQ(column->size(), static_cast<size_t>(kNodes10nm));
         }
         ASSERT_EQ(Observer(p.degrees).x.size(), static_cast<size_t>(kPoints1nm));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/published_csv.h"
 #include "run_program.h"
 #include "tristim.h"
 
@@ -20,7 +21,8 @@ namespace tristim::testing {
 namespace {
 
 std::string Source(const std::string& relative) { return std::string(TRISTIM_SOURCE_DIR) + "/" + relative; }
-const std::string kSample = Source("data/published/samples/cie_tcs_5nm.csv");
+const std::string kSampleTable = "samples/cie_tcs_5nm.csv";  // below data/published/
+const std::string kSample = host::PublishedPath(kSampleTable);
 
 Output Tristim(const std::vector<std::string>& args, const RunOptions& options = {}) {
     return RunProgram(TRISTIM_CLI, args, options);
@@ -45,26 +47,6 @@ std::vector<std::string> Words(const std::string& line) {
     std::istringstream in(line);
     for (std::string w; in >> w;) words.push_back(w);
     return words;
-}
-
-// A published CSV: a header row, then rows of numbers.
-struct Table {
-    std::vector<std::string> header;
-    std::vector<std::vector<double>> rows;
-};
-
-Table LoadCsv(const std::string& path) {
-    Table t;
-    for (const std::string& line : Lines(ReadAll(path))) {
-        if (t.header.empty()) {
-            t.header = Split(line, ',');
-            continue;
-        }
-        std::vector<double> row;
-        for (const std::string& cell : Split(line, ',')) row.push_back(std::strtod(cell.c_str(), nullptr));
-        t.rows.push_back(row);
-    }
-    return t;
 }
 
 // The rows of "xyz --csv": sample name, then X, Y, Z, x, y, L*, a*, b*.
@@ -122,8 +104,8 @@ void ReferenceLab(const double xyz[3], const double white[3], double lab[3]) {
 // may differ only by the order of 43 additions (about 1e-14); 1e-9 still
 // catches any single weight that is off by 0.001 (at least 3e-5 here).
 TEST(SampleRun, TenNanometreXyzIsTheSumOverThePublishedAstmTable) {
-    const Table tcs = LoadCsv(kSample);
-    const Table astm = LoadCsv(Source("data/published/astm/e308_10nm_D65_2.csv"));
+    const host::PublishedCsv tcs = host::ReadPublishedCsv(kSampleTable);
+    const host::PublishedCsv astm = host::ReadPublishedCsv("astm/e308_10nm_D65_2.csv");
     ASSERT_EQ(tcs.header.size(), 15u);
     ASSERT_EQ(astm.rows.size(), 43u);
 
@@ -137,8 +119,8 @@ TEST(SampleRun, TenNanometreXyzIsTheSumOverThePublishedAstmTable) {
         EXPECT_EQ(results[s].name, tcs.header[s + 1]);
         double xyz[3] = {0, 0, 0};
         for (size_t i = 0; i < 43; ++i) {
-            ASSERT_EQ(tcs.rows[2 * i][0], 360 + 10.0 * i);
-            for (int c = 0; c < 3; ++c) xyz[c] += tcs.rows[2 * i][s + 1] * astm.rows[i][c + 1];
+            ASSERT_EQ(tcs.At(2 * i, 0), 360 + 10.0 * i);
+            for (int c = 0; c < 3; ++c) xyz[c] += tcs.At(2 * i, s + 1) * astm.At(i, c + 1);
         }
         double lab[3];
         ReferenceLab(xyz, white, lab);
@@ -187,15 +169,15 @@ TEST(SampleRun, PrintsTheConditionsAndTheRoundedTable) {
 // library's spectrum values carry seven significant digits, so each may be off
 // by 1e-6 relative; with all terms positive the ratio stays within 2e-6.
 TEST(SampleRun, OneNanometreXyzMatchesAnIndependentDaylightComputation) {
-    const Table tcs = LoadCsv(kSample);
-    const Table cmf = LoadCsv(Source("data/published/cie/cmf_1931_2deg_1nm.csv"));
-    const Table daylight = LoadCsv(Source("data/published/cie/daylight_components_10nm.csv"));
+    const host::PublishedCsv tcs = host::ReadPublishedCsv(kSampleTable);
+    const host::PublishedCsv cmf = host::ReadPublishedCsv("cie/cmf_1931_2deg_1nm.csv");
+    const host::PublishedCsv daylight = host::ReadPublishedCsv("cie/daylight_components_10nm.csv");
     ASSERT_EQ(cmf.rows.size(), 421u);
     const double m1 = -0.294784, m2 = -0.689448;  // D65 (about 6504 K), as the library documents them
 
     auto daylight_at = [&](int nm) {
-        for (const std::vector<double>& r : daylight.rows)
-            if (r[0] == nm) return r[1] + m1 * r[2] + m2 * r[3];
+        for (size_t r = 0; r < daylight.rows.size(); ++r)
+            if (daylight.At(r, 0) == nm) return daylight.At(r, 1) + m1 * daylight.At(r, 2) + m2 * daylight.At(r, 3);
         ADD_FAILURE() << "no daylight row at " << nm;
         return 0.0;
     };
@@ -209,14 +191,14 @@ TEST(SampleRun, OneNanometreXyzMatchesAnIndependentDaylightComputation) {
     auto reflectance = [&](size_t s, int nm) {
         const size_t row = static_cast<size_t>(nm - 360) / 5;
         const double t = ((nm - 360) % 5) / 5.0;
-        const double r0 = tcs.rows[row][s + 1];
-        return t == 0 ? r0 : r0 + (tcs.rows[row + 1][s + 1] - r0) * t;
+        const double r0 = tcs.At(row, s + 1);
+        return t == 0 ? r0 : r0 + (tcs.At(row + 1, s + 1) - r0) * t;
     };
 
     double norm = 0, white[3] = {0, 0, 0};
-    for (size_t k = 0; k < 421; ++k) norm += d65[k] * cmf.rows[k][2];
+    for (size_t k = 0; k < 421; ++k) norm += d65[k] * cmf.At(k, 2);
     for (size_t k = 0; k < 421; ++k)
-        for (int c = 0; c < 3; ++c) white[c] += 100 * d65[k] * cmf.rows[k][c + 1] / norm;
+        for (int c = 0; c < 3; ++c) white[c] += 100 * d65[k] * cmf.At(k, c + 1) / norm;
 
     const Output run = Tristim(XyzArgs(kSample, 1));
     ASSERT_EQ(run.code, 0) << run.err;
@@ -227,7 +209,7 @@ TEST(SampleRun, OneNanometreXyzMatchesAnIndependentDaylightComputation) {
         double xyz[3] = {0, 0, 0};
         for (size_t k = 0; k < 421; ++k)
             for (int c = 0; c < 3; ++c)
-                xyz[c] += reflectance(s, 360 + static_cast<int>(k)) * d65[k] * cmf.rows[k][c + 1];
+                xyz[c] += reflectance(s, 360 + static_cast<int>(k)) * d65[k] * cmf.At(k, c + 1);
         for (int c = 0; c < 3; ++c) {
             xyz[c] = 100 * xyz[c] / norm;
             EXPECT_NEAR(results[s].v[c], xyz[c], 2e-6 * xyz[c]) << "channel " << c;
@@ -565,8 +547,8 @@ class PublishedWeights : public ::testing::TestWithParam<AstmTable> {};
 
 TEST_P(PublishedWeights, AreThoseOfTheAstmTable) {
     const AstmTable& t = GetParam();
-    const Table astm =
-        LoadCsv(Source(std::string("data/published/astm/e308_10nm_") + t.illuminant + "_" + t.file_observer + ".csv"));
+    const host::PublishedCsv astm =
+        host::ReadPublishedCsv(std::string("astm/e308_10nm_") + t.illuminant + "_" + t.file_observer + ".csv");
     const Output run = Tristim({"weights", "--observer", t.observer, "--illuminant", t.illuminant, "--csv"});
     ASSERT_EQ(run.code, 0) << run.err;
     const std::vector<std::string> lines = Lines(run.out);
@@ -575,7 +557,7 @@ TEST_P(PublishedWeights, AreThoseOfTheAstmTable) {
     for (size_t i = 0; i < 43; ++i) {
         const std::vector<std::string> cells = Split(lines[i + 1], ',');
         ASSERT_EQ(cells.size(), 4u);
-        for (int c = 0; c < 4; ++c) EXPECT_EQ(std::strtod(cells[c].c_str(), nullptr), astm.rows[i][c]) << lines[i + 1];
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(std::strtod(cells[c].c_str(), nullptr), astm.At(i, c)) << lines[i + 1];
     }
 }
 
