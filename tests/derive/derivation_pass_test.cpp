@@ -8,6 +8,7 @@
 
 #include "include/tristim.h"
 #include "store/weight_store.h"
+#include "tests/support/fresh_library.h"
 #include "tests/support/host.h"
 
 namespace {
@@ -20,7 +21,7 @@ using host::Spectrum;
 
 class DerivationPass : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_EQ(Initialize(""), 1); }
+    void SetUp() override { host::StartFreshLibrary(); }
     void TearDown() override { SetWavelengthPitch(10); }
 };
 

@@ -7,6 +7,7 @@
 #include "include/tristim.h"
 #include "store/illuminant_store.h"
 #include "store/weight_store.h"
+#include "tests/support/fresh_library.h"
 #include "tests/support/host.h"
 
 namespace {
@@ -17,7 +18,7 @@ using host::Spectrum;
 
 class IlluminantStore : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { ASSERT_EQ(Initialize(""), 1); }
+    void SetUp() override { host::StartFreshLibrary(); }
 };
 
 std::vector<int> StoreIds() {

@@ -7,6 +7,7 @@
 #include "api/shared_block.h"
 #include "include/tristim.h"
 #include "store/observer_store.h"
+#include "tests/support/fresh_library.h"
 #include "tests/support/host.h"
 
 namespace {
@@ -36,7 +37,7 @@ struct HostCmf {
 
 class ObserverStore : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { ASSERT_EQ(Initialize(""), 1); }
+    void SetUp() override { host::StartFreshLibrary(); }
     void TearDown() override { SetWavelengthPitch(10); }
 };
 
@@ -150,7 +151,6 @@ TEST_F(ObserverStore, ReplacementKeepsHeaderAndDropsSurplus) {
     ListItem last{};
     ASSERT_EQ(GetObserverItem(GetObserverListCount() - 1, &last), 1);
     EXPECT_EQ(last.id, 1);
-    ASSERT_EQ(Initialize(""), 1);  // the built-in values for the tests that follow
 }
 
 }  // namespace
