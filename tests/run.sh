@@ -17,15 +17,7 @@ command -v clang++ >/dev/null || need+=(clang)
 [ -n "$(find /usr/lib/llvm-*/lib/clang -name 'libclang_rt.fuzzer-x86_64.a' 2>/dev/null)" ] || need+=(libclang-rt-dev)
 [ -f /usr/lib/x86_64-linux-gnu/cmake/GTest/GTestConfig.cmake ] || need+=(libgtest-dev)
 [ -d /usr/src/googletest ] || need+=(googletest)
-if [ ${#need[@]} -gt 0 ]; then
-  if [ "$(id -u)" = 0 ]; then
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}"
-  else
-    echo "missing packages; run: sudo apt-get install ${need[*]}" >&2
-    exit 1
-  fi
-fi
+bash tools/install-packages.sh ${need[@]+"${need[@]}"}
 
 jobs=$(nproc)
 for preset in dev asan; do

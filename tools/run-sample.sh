@@ -19,15 +19,7 @@ command -v g++ >/dev/null || need+=(g++)
 if command -v dpkg-query >/dev/null; then
   dpkg-query -W -f='${Status}' libgtest-dev 2>/dev/null | grep -q 'ok installed' || need+=(libgtest-dev)
 fi
-if [ ${#need[@]} -gt 0 ]; then
-  if [ "$(id -u)" = 0 ]; then
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}"
-  else
-    echo "missing packages; run: sudo apt-get install ${need[*]}" >&2
-    exit 1
-  fi
-fi
+bash tools/install-packages.sh ${need[@]+"${need[@]}"}
 
 # Quiet while it works; the whole log when a step fails.
 run() {
