@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
 # Builds tristim and runs every test: the Linux suite, the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, a minute of fuzzing of the
-# exports (TRISTIM_FUZZ_SECONDS), then the Windows DLL and its suite under Wine. Installs what a fresh Debian 12 machine lacks when run
-# as root; otherwise says what to install.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then under ThreadSanitizer,
+# fuzzing of the exports, then the Windows DLL and its suite under Wine.
+# Installs what a fresh Debian 12 machine lacks when run as root; otherwise
+# says what to install. Prints how long each step took.
 #   tests/run.sh             everything
-#   tests/run.sh --linux     the two Linux builds only
+#   tests/run.sh --linux     the Linux builds only
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+run_start=$SECONDS
+# step NAME COMMAND...: runs one step of the test command and says how long it took.
+step() {
+  local name=$1 started=$SECONDS
+  shift
+  echo "== $name"
+  "$@"
+  echo "== $name: took $((SECONDS - started)) s"
+}
 
 need=()
 command -v cmake >/dev/null || need+=(cmake)
@@ -17,31 +28,35 @@ command -v clang++ >/dev/null || need+=(clang)
 [ -n "$(find /usr/lib/llvm-*/lib/clang -name 'libclang_rt.fuzzer-x86_64.a' 2>/dev/null)" ] || need+=(libclang-rt-dev)
 [ -f /usr/lib/x86_64-linux-gnu/cmake/GTest/GTestConfig.cmake ] || need+=(libgtest-dev)
 [ -d /usr/src/googletest ] || need+=(googletest)
-bash tools/install-packages.sh ${need[@]+"${need[@]}"}
+step "packages" bash tools/install-packages.sh ${need[@]+"${need[@]}"}
 
 jobs=$(nproc)
+# build_and_test PRESET: configures, builds and runs the suite of one preset.
+build_and_test() {
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
+  ctest --preset "$1" -j "$jobs"
+}
 for preset in dev asan; do
-  echo "== $preset build"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  echo "== $preset tests"
-  ctest --preset "$preset" -j "$jobs"
+  step "$preset build and tests" build_and_test "$preset"
 done
 
-echo "== fuzzing the exports"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
-mkdir -p build/fuzz/corpus
-# libFuzzer exits non-zero when it finds a fault, and keeps the input beside its log.
-if ! build/fuzz/tests/fuzz/exports_fuzz -max_total_time="${TRISTIM_FUZZ_SECONDS:-60}" \
-    -artifact_prefix=build/fuzz/ -print_final_stats=1 build/fuzz/corpus >build/fuzz/fuzz.log 2>&1; then
-  tail -n 60 build/fuzz/fuzz.log >&2
-  echo "the fuzzer found a fault (input and log in build/fuzz/)" >&2
-  exit 1
-fi
-grep -E '^(Done|stat::number_of_executed_units)' build/fuzz/fuzz.log
+fuzz_exports() {
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j "$jobs"
+  mkdir -p build/fuzz/corpus
+  # libFuzzer exits non-zero when it finds a fault, and keeps the input beside its log.
+  if ! build/fuzz/tests/fuzz/exports_fuzz -max_total_time="${TRISTIM_FUZZ_SECONDS:-60}" \
+      -artifact_prefix=build/fuzz/ -print_final_stats=1 build/fuzz/corpus >build/fuzz/fuzz.log 2>&1; then
+    tail -n 60 build/fuzz/fuzz.log >&2
+    echo "the fuzzer found a fault (input and log in build/fuzz/)" >&2
+    return 1
+  fi
+  grep -E '^(Done|stat::number_of_executed_units)' build/fuzz/fuzz.log
+}
+step "fuzzing the exports" fuzz_exports
 
 if [ "${1:-}" != "--linux" ] && [ -x .ci/windows.sh ]; then
-  echo "== windows"
-  .ci/windows.sh
+  step "windows" .ci/windows.sh
 fi
+echo "== all steps passed in $((SECONDS - run_start)) s"
