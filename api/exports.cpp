@@ -1,7 +1,8 @@
-// The 16 exported functions. Each narrows its 16-bit parameters from the int
-// the host passed (only the low 16 bits count), refuses null pointers, and
-// keeps every C++ exception inside: a failure shows the way the export
-// always reports one (0, null addresses, an untouched record).
+// The 16 exported functions. Each runs under the process's export lock,
+// narrows its 16-bit parameters from the int the host passed (only the low 16
+// bits count), refuses null pointers, and keeps every C++ exception inside: a
+// failure shows the way the export always reports one (0, null addresses, an
+// untouched record).
 #include <cstdint>
 
 #include "derive/derivation_pass.h"
@@ -11,7 +12,8 @@
 #include "store/illuminant_store.h"
 #include "store/observer_store.h"
 #include "store/weight_store.h"
-#include "api/shared_block.h"
+#include "api/export_lock.h"
+#include "block/shared_block.h"
 
 namespace {
 
@@ -42,6 +44,7 @@ int32_t ReadItem(const store::List<store::ListItemNode>& list, int32_t index, Li
 extern "C" {
 
 TRISTIM_API void TRISTIM_CALL GetWeightValue(int observer, int illuminant, XyzArrays* out) {
+    const api::ExportLock lock;
     if (out == nullptr) return;
     *out = store::WeightsAtCurrentPitch(Low16(observer), Low16(illuminant));
 }
@@ -49,6 +52,7 @@ TRISTIM_API void TRISTIM_CALL GetWeightValue(int observer, int illuminant, XyzAr
 TRISTIM_API int32_t TRISTIM_CALL SetWeightValue(int observer, int illuminant, int pitch,
                                                 const XyzTriple* white, int count,
                                                 const XyzArrays* arrays) {
+    const api::ExportLock lock;
     const int16_t id = Low16(illuminant);
     const int16_t n = Low16(count);
     if (!store::IsAcceptedIlluminant(id) || white == nullptr || arrays == nullptr || n < 0) return 0;
@@ -60,32 +64,44 @@ TRISTIM_API int32_t TRISTIM_CALL SetWeightValue(int observer, int illuminant, in
 }
 
 TRISTIM_API const XyzTriple* TRISTIM_CALL GetWhitePoint(int observer, int illuminant) {
+    const api::ExportLock lock;
     return store::WhitePointAtCurrentPitch(Low16(observer), Low16(illuminant));
 }
 
-TRISTIM_API void TRISTIM_CALL SetWavelengthPitch(int pitch) { api::SetCurrentPitch(Low16(pitch)); }
+TRISTIM_API void TRISTIM_CALL SetWavelengthPitch(int pitch) {
+    const api::ExportLock lock;
+    block::SetCurrentPitch(Low16(pitch));
+}
 
 TRISTIM_API uint32_t TRISTIM_CALL GetWavelengthPitch(void) {
-    return static_cast<uint16_t>(api::CurrentPitch());
+    const api::ExportLock lock;
+    return static_cast<uint16_t>(block::CurrentPitch());
 }
 
 TRISTIM_API void TRISTIM_CALL GetCMF(int observer, XyzArrays* out) {
+    const api::ExportLock lock;
     if (out == nullptr) return;
     *out = store::GetCmfAtCurrentPitch(Low16(observer));
 }
 
 TRISTIM_API int32_t TRISTIM_CALL SetCMF(int observer, const CmfRecord* cmf) {
+    const api::ExportLock lock;
     if (cmf == nullptr) return 0;
     return Guarded(0, [&] { return store::RegisterObserver(Low16(observer), *cmf) != 0 ? 1 : 0; });
 }
 
-TRISTIM_API int32_t TRISTIM_CALL GetObserverListCount(void) { return store::ObserverList().count; }
+TRISTIM_API int32_t TRISTIM_CALL GetObserverListCount(void) {
+    const api::ExportLock lock;
+    return store::ObserverList().count;
+}
 
 TRISTIM_API int32_t TRISTIM_CALL GetObserverItem(int32_t index, ListItem* out) {
+    const api::ExportLock lock;
     return ReadItem(store::ObserverList(), index, out);
 }
 
 TRISTIM_API int32_t TRISTIM_CALL SetIlluminant(int illuminant, const IlluminantRecord* record) {
+    const api::ExportLock lock;
     if (record == nullptr) return 0;
     if (record->kind == 2) {
         if (record->values == nullptr) return 0;
@@ -100,28 +116,35 @@ TRISTIM_API int32_t TRISTIM_CALL SetIlluminant(int illuminant, const IlluminantR
         // of the capability list at the current pitch; their results are not
         // part of this call's result.
         derive::DeriveWeightSets();
-        store::MakeCapabilityList(api::CurrentPitch());
+        store::MakeCapabilityList(block::CurrentPitch());
         return 1;
     });
 }
 
 TRISTIM_API void TRISTIM_CALL GetIlluminant(int illuminant, IlluminantRecord* record) {
+    const api::ExportLock lock;
     if (record == nullptr) return;
     store::CopyIlluminant(Low16(illuminant), *record);
 }
 
 TRISTIM_API int32_t TRISTIM_CALL ClearUserIlluminant(int illuminant) {
+    const api::ExportLock lock;
     const int16_t id = Low16(illuminant);
     return store::IsAcceptedIlluminant(id) && store::RemoveIlluminant(id) ? 1 : 0;
 }
 
 TRISTIM_API int32_t TRISTIM_CALL MakeCapabilityList(int pitch) {
+    const api::ExportLock lock;
     return Guarded(0, [&] { return store::MakeCapabilityList(Low16(pitch)) != 0 ? 1 : 0; });
 }
 
-TRISTIM_API int32_t TRISTIM_CALL GetIlluminantListCount(void) { return store::IlluminantList().count; }
+TRISTIM_API int32_t TRISTIM_CALL GetIlluminantListCount(void) {
+    const api::ExportLock lock;
+    return store::IlluminantList().count;
+}
 
 TRISTIM_API int32_t TRISTIM_CALL GetIlluminantItem(int32_t index, ListItem* out) {
+    const api::ExportLock lock;
     return ReadItem(store::IlluminantList(), index, out);
 }
 

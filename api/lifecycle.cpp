@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "api/shared_block.h"
+#include "api/export_lock.h"
+#include "block/shared_block.h"
 #include "data/builtin_tables.h"
 #include "derive/derivation_pass.h"
 #include "include/tristim.h"
@@ -71,7 +72,7 @@ int32_t InitializeStores() {
     // The process keeps the environment's default locale from here on.
     std::setlocale(LC_ALL, "");
     derive::DeriveWeightSets();
-    api::SetCurrentPitch(10);
+    block::SetCurrentPitch(10);
     return store::MakeCapabilityList(10);
 }
 
@@ -79,6 +80,7 @@ int32_t InitializeStores() {
 
 extern "C" TRISTIM_API int32_t TRISTIM_CALL Initialize(const char* text) {
     (void)text;  // no result depends on it
+    const api::ExportLock lock;
     try {
         return InitializeStores() != 0 ? 1 : 0;
     } catch (...) {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "api/shared_block.h"
 #include "derive/resample.h"
 #include "derive/weights.h"
 #include "store/ids.h"
@@ -17,27 +16,25 @@
 namespace tristim::derive {
 namespace {
 
-enum class Placement { kPlaced, kSkip, kStop };
-
-// Places spd on the 1 nm grid 360..780 nm (work holds zeros). Every value
-// lands at its own wavelength and nothing is read beyond the stored values:
-// a step-1 spectrum from 360 or 380 nm that ends early keeps zeros after its
-// last value; a step-5 spectrum that does not cover 360..780 nm is skipped.
-// Any other layout cannot be placed and ends the pass.
-Placement PlaceSpectrum(const store::IlluminantSpd& spd, double* work) {
+// Places spd on the 1 nm grid 360..780 nm (work holds zeros) and returns true,
+// or returns false for a spectrum the pass cannot place, which it passes over.
+// Every value lands at its own wavelength and nothing is read beyond the
+// stored values: a step-1 spectrum from 360 or 380 nm that ends early keeps
+// zeros after its last value; a step-5 spectrum must cover 360..780 nm. No
+// other layout has a placement.
+bool PlaceSpectrum(const store::IlluminantSpd& spd, double* work) {
     const int32_t count = store::ValueCount(spd.first_wavelength, spd.last_wavelength, spd.step);
     if (spd.step == 1 && (spd.first_wavelength == 360 || spd.first_wavelength == 380)) {
         const int32_t offset = spd.first_wavelength - 360;
         const int32_t n = std::clamp<int32_t>(count, 0, kPoints1nm - offset);
         std::copy_n(spd.values.begin(), n, work + offset);
-        return Placement::kPlaced;
+        return true;
     }
-    if (spd.step == 5) {
-        if (spd.first_wavelength != 360 || count < kPoints5nm) return Placement::kSkip;
+    if (spd.step == 5 && spd.first_wavelength == 360 && count >= kPoints5nm) {
         ResampleTo1nm(spd.values.data(), work);
-        return Placement::kPlaced;
+        return true;
     }
-    return Placement::kStop;
+    return false;
 }
 
 // The 1 nm colour-matching functions are read as 421 values from 360 nm; a set
@@ -67,19 +64,12 @@ int DeriveWeightSets() {
     for (const store::IlluminantSpd* spd = store::IlluminantStore().head; spd != nullptr;
          spd = spd->next) {
         std::fill_n(work, kPoints1nm, 0.0);
-        const Placement placement = PlaceSpectrum(*spd, work);
-        if (placement == Placement::kStop) return result;
-        if (placement == Placement::kSkip) continue;
+        if (!PlaceSpectrum(*spd, work)) continue;
         const int16_t id = spd->id;
         const bool user = store::IsUserIlluminant(id);
 
-        // Every process sees the current pitch 1 while the sets are looked up.
-        // The look-up itself asks for pitch 1 and computes from this
-        // process's own arrays: another process may move the shared pitch or
-        // refill the shared buffers of the user observers at any moment, and
-        // must not make the pass miss a set or use another process's values.
-        const int16_t remembered = api::CurrentPitch();
-        api::SetCurrentPitch(1);
+        // Each observer's 1 nm set comes from this process's store, never
+        // through the shared pitch: the pass leaves the pitch alone.
         for (const store::CmfSet* set = store::ObserverStore().head; set != nullptr; set = set->next) {
             const int16_t obs = set->observer;
             if (store::IsUserObserver(obs)) store::FindCmfSet(obs, 1);  // refills its shared buffer
@@ -106,7 +96,6 @@ int DeriveWeightSets() {
                 }
             }
         }
-        api::SetCurrentPitch(remembered);
     }
     return result;
 }

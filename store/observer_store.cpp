@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "api/shared_block.h"
+#include "block/shared_block.h"
 #include "store/ids.h"
 
 namespace tristim::store {
@@ -10,6 +10,12 @@ namespace {
 
 List<CmfSet> g_sets;
 List<ListItemNode> g_list;
+
+// Result buffers of this process for observers 11, 10 and 12, in that order.
+double g_cmf_buffers[3][block::kBufferDoubles];
+
+// GetCMF hands out the 1 nm values from value 20 (380 nm).
+constexpr size_t kPitch1Offset = 20;
 
 const double* ChannelOf(const XyzArrays& a, int c) { return c == 0 ? a.x : c == 1 ? a.y : a.z; }
 
@@ -32,18 +38,18 @@ XyzArrays CmfAtPitch(int16_t observer, int16_t pitch, bool skip_to_380_at_pitch_
     if (s == nullptr) return {};
     // Value 20 onward at pitch 1 for GetCMF; never past the end of the array
     // (a set of 20 values or fewer hands out its end, holding nothing).
-    const size_t n = s->channels[0].size();
-    const size_t from = std::min<size_t>(skip_to_380_at_pitch_1 && pitch == 1 ? 20 : 0, n);
+    const auto n = static_cast<size_t>(s->count);
+    const size_t from = std::min<size_t>(skip_to_380_at_pitch_1 && pitch == 1 ? kPitch1Offset : 0, n);
     if (!IsUserObserver(observer)) {
         return {s->channels[0].data() + from, s->channels[1].data() + from,
                 s->channels[2].data() + from};
     }
-    double* buffer = api::CmfBuffer(observer);
-    std::fill(buffer, buffer + api::kBufferDoubles, 0.0);
-    const size_t copied = std::min<size_t>(n - from, api::kSlots);
+    double* buffer = ResultBufferOfObserver(observer);
+    std::fill(buffer, buffer + block::kBufferDoubles, 0.0);
+    const size_t copied = std::min<size_t>(n - from, block::kSlots);
     double* out[3];
     for (int c = 0; c < 3; ++c) {
-        out[c] = buffer + c * api::kSlots;
+        out[c] = buffer + c * block::kSlots;
         std::copy_n(s->channels[c].begin() + static_cast<std::ptrdiff_t>(from), copied, out[c]);
     }
     return {out[0], out[1], out[2]};
@@ -62,20 +68,21 @@ int StoreCmfSet(int16_t observer, const CmfRecord& cmf) {
     const int32_t n = StorableCount(cmf);
     if (n < 0) return 0;
     auto* s = const_cast<CmfSet*>(FindCmfSetNode(observer, cmf.step));
-    if (s != nullptr) {
-        for (int c = 0; c < 3; ++c) {
-            const size_t m = std::min(static_cast<size_t>(n), s->channels[c].size());
-            if (m > 0) std::copy_n(ChannelOf(*cmf.arrays, c), m, s->channels[c].begin());
-        }
-        return 1;
+    if (s == nullptr) {
+        s = new CmfSet{observer, cmf.first_wavelength, cmf.last_wavelength, cmf.step, 0, {}, {},
+                       nullptr};
+        Append(g_sets, s);
     }
-    s = new CmfSet{observer, cmf.first_wavelength, cmf.last_wavelength, cmf.step,
-                   static_cast<int16_t>(n), {}, nullptr};
-    for (int c = 0; c < 3 && n > 0; ++c) {
-        const double* source = ChannelOf(*cmf.arrays, c);
-        s->channels[c].assign(source, source + n);
+    const auto count = static_cast<size_t>(n);
+    for (int c = 0; c < 3; ++c) {
+        MakeRoom(s->channels[c], count, kPitch1Offset + kReadable, s->retired);
+        if (count > 0) std::copy_n(ChannelOf(*cmf.arrays, c), count, s->channels[c].begin());
     }
-    Append(g_sets, s);
+    if (n > s->count) {
+        s->first_wavelength = cmf.first_wavelength;
+        s->last_wavelength = cmf.last_wavelength;
+        s->count = static_cast<int16_t>(n);
+    }
     return 1;
 }
 
@@ -86,9 +93,18 @@ int RegisterObserver(int16_t observer, const CmfRecord& cmf) {
 }
 
 XyzArrays GetCmfAtCurrentPitch(int16_t observer) {
-    return CmfAtPitch(observer, api::CurrentPitch(), true);
+    return CmfAtPitch(observer, block::CurrentPitch(), true);
 }
 XyzArrays FindCmfSet(int16_t observer, int16_t pitch) { return CmfAtPitch(observer, pitch, false); }
+
+double* ResultBufferOfObserver(int16_t observer) {
+    switch (observer) {
+        case 11: return g_cmf_buffers[0];
+        case 10: return g_cmf_buffers[1];
+        case 12: return g_cmf_buffers[2];
+        default: return nullptr;
+    }
+}
 
 void ReleaseObserverStore() { ReleaseAll(g_sets); }
 void ReleaseObserverList() { ReleaseAll(g_list); }

@@ -7,6 +7,7 @@
 
 #include "include/tristim.h"
 #include "store/list.h"
+#include "store/readable.h"
 
 namespace tristim::store {
 
@@ -14,9 +15,14 @@ struct WeightSet {
     int16_t observer;
     int16_t illuminant;
     int16_t pitch;
-    int16_t count;  // values per channel the set was created with
+    int16_t count;  // values per channel stored, the largest count of any store
     XyzTriple white_point;
-    std::vector<double> channels[3];  // x, y, z; never resized after creation
+    // x, y, z: count values, then zeros up to at least kReadable, so that a
+    // host reading the values of any pitch never reads past an array.
+    std::vector<double> channels[3];
+    // Arrays the set outgrew. Hosts may still hold their addresses, so they
+    // live, with the values they had, until unload.
+    std::vector<std::vector<double>> retired;
     WeightSet* next;
 };
 
@@ -24,20 +30,26 @@ const List<WeightSet>& WeightStore();
 
 WeightSet* FindWeightSet(int16_t observer, int16_t illuminant, int16_t pitch);
 
-// Adds the set, or overwrites the values of the existing set of the key in
-// place (its arrays keep their addresses; values beyond the count of its
-// creation are dropped). Tests no id. Returns 0 only for a negative count.
+// Adds the set, or overwrites the values of the existing set of the key. A
+// replacement writes in place while the arrays have room (earlier addresses
+// show it; values past a shorter count keep what they held); a longer one
+// moves the set to new arrays, and the old ones keep their values. Tests no
+// id. Returns 0 only for a negative count.
 int StoreWeightSet(int16_t observer, int16_t illuminant, int16_t pitch, const XyzTriple& white,
                    int16_t count, const XyzArrays& arrays);
 
 // The arrays of the set of (observer, illuminant, current pitch): addresses
-// into the store for illuminants 1..28, a copy in the shared buffer for
-// 40..42; three nulls when refused or not found.
+// into the store for illuminants 1..28, a copy in this process's buffer of
+// the illuminant for 40..42; three nulls when refused or not found.
 XyzArrays WeightsAtCurrentPitch(int16_t observer, int16_t illuminant);
 
 // The white point of the set at the current pitch; for illuminant 0 the first
-// registered white point, copied into the shared buffer; else null.
+// registered white point, copied into this process's buffer; else null.
 const XyzTriple* WhitePointAtCurrentPitch(int16_t observer, int16_t illuminant);
+
+// This process's result buffer of user illuminant 40..42 (3 x 421 doubles),
+// null for any other id.
+double* ResultBufferOfIlluminant(int16_t illuminant);
 
 void ReleaseWeightStore();
 

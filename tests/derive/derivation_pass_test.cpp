@@ -1,6 +1,6 @@
 // The derivation pass, end to end through the exports: which sets start-up
-// derives, user illuminants at pitches 10 and 1, spectra the pass places,
-// skips or stops at, and the current pitch around a pass.
+// derives, user illuminants at pitches 10 and 1, spectra the pass places or
+// passes over, and the current pitch, which a pass never touches.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -190,25 +190,28 @@ TEST_F(DerivationPass, LayoutsThePassCannotPlace) {
     EXPECT_FALSE(HasSet(1, 42, 1));
     ClearUserIlluminant(42);
 
-    // Step 10, and step 1 from 400 nm, end the pass at their place: a
-    // spectrum stored after them gets no new sets until they are removed.
+    // Step 10, and step 1 from 400 nm, are passed over too: a spectrum stored
+    // after them gets its sets, and the pitch is never touched.
     Spectrum ramp = MakeSpectrum(360, 780, 1, [](int nm) { return nm / 100.0; });
-    for (Spectrum* stopper : {&step10, &from400}) {
-        ASSERT_EQ(Store(41, good), 1);
-        const double flat_x = store::FindWeightSet(2, 41, 1)->white_point.X;
-        ASSERT_EQ(ClearUserIlluminant(41), 1);
+    for (Spectrum* unplaceable : {&step10, &from400}) {
         SetWavelengthPitch(7);
-        ASSERT_EQ(Store(40, *stopper), 1);
-        EXPECT_EQ(GetWavelengthPitch(), 7u);  // restored although the pass stopped
-        ASSERT_EQ(Store(41, ramp), 1);        // after 40 in the store
-        EXPECT_EQ(store::FindWeightSet(2, 41, 1)->white_point.X, flat_x);
-        ASSERT_EQ(ClearUserIlluminant(40), 1);
-        ASSERT_EQ(Store(41, ramp), 1);
-        EXPECT_NE(store::FindWeightSet(2, 41, 1)->white_point.X, flat_x);
+        ASSERT_EQ(Store(40, *unplaceable), 1);
+        EXPECT_FALSE(HasSet(1, 40, 1));
+        ASSERT_EQ(Store(41, ramp), 1);  // after 40 in the store
+        EXPECT_TRUE(HasSet(1, 41, 1));
+        EXPECT_TRUE(HasSet(2, 41, 10));
         EXPECT_EQ(GetWavelengthPitch(), 7u);
         SetWavelengthPitch(10);
+        ASSERT_EQ(ClearUserIlluminant(40), 1);
         ASSERT_EQ(ClearUserIlluminant(41), 1);
     }
+
+    // An id whose new spectrum cannot be placed keeps the sets it had.
+    ASSERT_EQ(Store(41, good), 1);
+    const double y20 = store::FindWeightSet(1, 41, 10)->channels[1][20];
+    ASSERT_EQ(Store(41, step10), 1);
+    EXPECT_EQ(store::FindWeightSet(1, 41, 10)->channels[1][20], y20);
+    EXPECT_EQ(store::FindWeightSet(1, 41, 1)->count, 421);
 }
 
 TEST_F(DerivationPass, ShortOneNanometreSpectrumKeepsItsWavelengths) {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "api/shared_block.h"
+#include "block/shared_block.h"
 #include "include/tristim.h"
 #include "store/observer_store.h"
 #include "tests/support/fresh_library.h"
@@ -102,10 +102,10 @@ TEST_F(ObserverStore, UserObserverIsHandedOutFromItsSharedBuffer) {
     EXPECT_EQ(last.id, 10);
     EXPECT_EQ(last.text_id, 40010);
 
-    // Observer 10 has the second buffer of the block (11, 10, 12 in order).
-    double* buffer = api::Shared().cmf_buffers[1];
-    EXPECT_EQ(api::CmfBuffer(11), api::Shared().cmf_buffers[0]);
-    EXPECT_EQ(api::CmfBuffer(12), api::Shared().cmf_buffers[2]);
+    // Observer 10 is handed out from its own buffer of this process.
+    double* buffer = store::ResultBufferOfObserver(10);
+    EXPECT_NE(buffer, store::ResultBufferOfObserver(11));
+    EXPECT_EQ(store::ResultBufferOfObserver(1), nullptr);
     SetWavelengthPitch(1);
     const XyzArrays c = Cmf(10);
     ASSERT_EQ(c.x, buffer);
@@ -135,22 +135,34 @@ TEST_F(ObserverStore, UserObserverIsHandedOutFromItsSharedBuffer) {
     for (int i = 81; i < 421; ++i) EXPECT_EQ(c5.y[i], 0.0) << i;
 }
 
-TEST_F(ObserverStore, ReplacementKeepsHeaderAndDropsSurplus) {
-    // Observer 1 at step 1 from 360 to 780 nm: a record from 300 nm replaces
-    // the first 421 of its 481 values; the header stays.
+TEST_F(ObserverStore, LongerReplacementTakesEveryValueAndTheHeader) {
+    // Observer 1 at step 1 from 360 to 780 nm, replaced by a record from 300
+    // nm: the set takes all 481 values and the record's first and last
+    // wavelength, in new arrays; the old address keeps its values.
     const double* before = store::FindCmfSetNode(1, 1)->channels[1].data();
+    const double y_at_360 = before[0];
     HostCmf wide(300, 780, 1, 0);
     ASSERT_EQ(SetCMF(1, &wide.record), 1);
     const store::CmfSet* s = store::FindCmfSetNode(1, 1);
-    EXPECT_EQ(s->first_wavelength, 360);
+    EXPECT_EQ(s->first_wavelength, 300);
     EXPECT_EQ(s->last_wavelength, 780);
-    EXPECT_EQ(s->channels[1].size(), 421u);
-    EXPECT_EQ(s->channels[1].data(), before);
+    EXPECT_EQ(s->count, 481);
     EXPECT_EQ(s->channels[1][0], 600.0);
-    EXPECT_EQ(s->channels[1][420], 2 * 720.0);
+    EXPECT_EQ(s->channels[1][480], 2 * 780.0);
+    EXPECT_EQ(before[0], y_at_360);
     ListItem last{};
     ASSERT_EQ(GetObserverItem(GetObserverListCount() - 1, &last), 1);
     EXPECT_EQ(last.id, 1);
+
+    // A shorter record overwrites its values in place and keeps the header.
+    const double* grown = s->channels[1].data();
+    HostCmf short_record(360, 369, 1, 0.5);
+    ASSERT_EQ(SetCMF(1, &short_record.record), 1);
+    EXPECT_EQ(s->channels[1].data(), grown);
+    EXPECT_EQ(s->first_wavelength, 300);
+    EXPECT_EQ(s->count, 481);
+    EXPECT_EQ(grown[9], 2 * 369 + 0.5);
+    EXPECT_EQ(grown[10], 2 * 310.0);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "api/shared_block.h"
+#include "block/shared_block.h"
 #include "include/tristim.h"
 #include "store/weight_store.h"
 
@@ -89,34 +89,48 @@ TEST_F(WeightStore, StoresAndHandsOutAddressesIntoTheStore) {
     EXPECT_EQ(w->Z, 7.5);
 }
 
-TEST_F(WeightStore, ReplacementWritesInPlaceAndDropsSurplus) {
+TEST_F(WeightStore, ReplacementKeepsEveryValue) {
     const size_t before = static_cast<size_t>(tristim::store::WeightStore().count);
     ASSERT_EQ(Store(1, 5, 10, MakeSet(4, 100), 4), 1);
     const XyzArrays first = Get(1, 5);
     const XyzTriple* white = GetWhitePoint(1, 5);
     ASSERT_FALSE(IsNull(first));
+    // Readable for 421 values at once, zero past the stored ones.
+    EXPECT_EQ(first.x[3], 103.0);
+    EXPECT_EQ(first.z[420], 0.0);
 
-    // More values than the set was created with: the first 4 are taken.
+    // More values, within 421: all of them, in place.
     ASSERT_EQ(Store(1, 5, 10, MakeSet(43, 200), 43), 1);
     EXPECT_EQ(static_cast<size_t>(tristim::store::WeightStore().count), before + 1);
-    const XyzArrays again = Get(1, 5);
-    EXPECT_EQ(again.x, first.x);
+    EXPECT_EQ(Get(1, 5).x, first.x);
     EXPECT_EQ(GetWhitePoint(1, 5), white);
-    EXPECT_EQ(first.x[3], 203.0);
+    EXPECT_EQ(first.x[42], 242.0);
+    EXPECT_EQ(first.y[43], 0.0);
     EXPECT_EQ(white->X, 200.0);
-    EXPECT_EQ(tristim::store::FindWeightSet(1, 5, 10)->channels[0].size(), 4u);
+    EXPECT_EQ(tristim::store::FindWeightSet(1, 5, 10)->count, 43);
 
     // Fewer values: the rest keep what they held.
     ASSERT_EQ(Store(1, 5, 10, MakeSet(2, 300), 2), 1);
     EXPECT_EQ(first.x[1], 301.0);
     EXPECT_EQ(first.x[2], 202.0);
+    EXPECT_EQ(tristim::store::FindWeightSet(1, 5, 10)->count, 43);
+
+    // Beyond 421: new arrays; the old address keeps its values.
+    ASSERT_EQ(Store(1, 5, 10, MakeSet(500, 400), 500), 1);
+    const XyzArrays grown = Get(1, 5);
+    EXPECT_NE(grown.x, first.x);
+    EXPECT_EQ(grown.z[499], 2899.0);
+    EXPECT_EQ(first.x[2], 202.0);
+    EXPECT_EQ(tristim::store::FindWeightSet(1, 5, 10)->count, 500);
 }
 
 TEST_F(WeightStore, SmallAndEmptyCountsNegativeRefused) {
     ASSERT_EQ(Store(1, 6, 21, MakeSet(2, 1), 2), 1);
-    EXPECT_EQ(tristim::store::FindWeightSet(1, 6, 21)->channels[2].size(), 2u);
+    EXPECT_EQ(tristim::store::FindWeightSet(1, 6, 21)->count, 2);
     ASSERT_EQ(Store(1, 6, 22, MakeSet(1, 1), 0), 1);
-    EXPECT_EQ(tristim::store::FindWeightSet(1, 6, 22)->channels[0].size(), 0u);
+    EXPECT_EQ(tristim::store::FindWeightSet(1, 6, 22)->count, 0);
+    SetWavelengthPitch(22);
+    EXPECT_EQ(Get(1, 6).y[420], 0.0);  // empty, and still readable
     EXPECT_EQ(Store(1, 6, 23, MakeSet(1, 1), -1), 0);
     EXPECT_EQ(Store(1, 6, 23, MakeSet(1, 1), 65535), 0);  // -1 in 16 bits
     EXPECT_EQ(tristim::store::FindWeightSet(1, 6, 23), nullptr);
@@ -134,13 +148,13 @@ TEST_F(WeightStore, NullHostPointersAreRefused) {
     GetWeightValue(1, 7, nullptr);  // must not crash
 }
 
-TEST_F(WeightStore, UserIlluminantsAreCopiedIntoTheirSharedBuffer) {
-    double* buffer41 = tristim::api::WeightBuffer(41);
-    std::fill(buffer41, buffer41 + tristim::api::kBufferDoubles, -1.0);
+TEST_F(WeightStore, UserIlluminantsAreCopiedIntoTheirBuffer) {
+    double* buffer41 = tristim::store::ResultBufferOfIlluminant(41);
+    std::fill(buffer41, buffer41 + tristim::block::kBufferDoubles, -1.0);
 
     // No set yet: nulls, and the buffer is cleared all the same.
     EXPECT_TRUE(IsNull(Get(1, 41)));
-    for (int i = 0; i < tristim::api::kBufferDoubles; ++i) ASSERT_EQ(buffer41[i], 0.0) << i;
+    for (int i = 0; i < tristim::block::kBufferDoubles; ++i) ASSERT_EQ(buffer41[i], 0.0) << i;
 
     struct Case { int pitch; int stored; size_t copied; };
     const Case cases[] = {

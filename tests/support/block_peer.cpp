@@ -28,7 +28,7 @@
 #if defined(TRISTIM_PEER_INTERNALS)
 #include <vector>
 
-#include "api/shared_block.h"
+#include "block/shared_block.h"
 #include "store/illuminant_store.h"
 #include "store/observer_store.h"
 #include "store/weight_store.h"
@@ -37,19 +37,19 @@
 namespace {
 
 #if defined(TRISTIM_PEER_INTERNALS)
-using tristim::api::kBufferDoubles;
-using tristim::api::Shared;
+using tristim::block::kBufferDoubles;
+using tristim::block::Shared;
 
 double Pattern(int buffer, int i) { return 1000.0 * buffer + i + 0.25; }
 
 template <class Visit>
 void ForEachSlot(Visit visit) {
-    double* white = &Shared().white_point.X;
+    double* white = &Shared().unused_white_point.X;
     for (int i = 0; i < 3; ++i) visit(white[i], Pattern(-1, i));
     for (int b = 0; b < 3; ++b) {
         for (int i = 0; i < kBufferDoubles; ++i) {
-            visit(Shared().cmf_buffers[b][i], Pattern(b, i));
-            visit(Shared().weight_buffers[b][i], Pattern(b + 3, i));
+            visit(Shared().unused_buffers[b][i], Pattern(b, i));
+            visit(Shared().unused_buffers[b + 3][i], Pattern(b + 3, i));
         }
     }
 }

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "api/shared_block.h"
+#include "block/shared_block.h"
 #include "include/tristim.h"
 #include "store/capability_list.h"
 #include "store/illuminant_store.h"
@@ -22,7 +22,7 @@ inline void StartFreshLibrary() {
     store::ReleaseWeightStore();
     store::ReleaseIlluminantStore();
     store::ReleaseObserverStore();
-    api::SetCurrentPitch(10);
+    block::SetCurrentPitch(10);
     ASSERT_EQ(Initialize(""), 1);
 }
 

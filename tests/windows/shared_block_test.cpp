@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "api/shared_block.h"
+#include "block/shared_block.h"
 
 namespace {
 
@@ -202,14 +202,14 @@ TEST_P(ForeignObject, IsNeverMapped) {
     }
     SECURITY_ATTRIBUTES attributes{sizeof attributes, sd != nullptr ? sd : &open_to_all, FALSE};
     const std::wstring name = L"Local\\tristim-" + sid + L"-v" +
-                              std::to_wstring(tristim::api::kSharedBlockVersion);
+                              std::to_wstring(tristim::block::kSharedBlockVersion);
     HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0,
-                                        sizeof(tristim::api::SharedBlock), name.c_str());
+                                        sizeof(tristim::block::SharedBlock), name.c_str());
     const DWORD error = GetLastError();
     if (sd != nullptr) LocalFree(sd);
     if (section == nullptr) GTEST_SKIP() << "the system refuses such an object: " << error;
     ASSERT_NE(error, static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << "a host still has the block";
-    auto* foreign = static_cast<tristim::api::SharedBlock*>(
+    auto* foreign = static_cast<tristim::block::SharedBlock*>(
         MapViewOfFile(section, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0));
     ASSERT_NE(foreign, nullptr);
     foreign->pitch_from_10 = 0x1234;  // reads as pitch 4670 where mapped

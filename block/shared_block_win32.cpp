@@ -24,11 +24,12 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <cstring>
 #include <string>
 
-#include "api/shared_block.h"
+#include "block/shared_block.h"
 
-namespace tristim::api {
+namespace tristim::block {
 namespace {
 
 HANDLE g_section = nullptr;
@@ -74,7 +75,7 @@ bool IsPrivateTo(HANDLE section, PSID user) {
 
 }  // namespace
 
-SharedBlock* MapSharedBlock() {
+SharedBlock* MapSharedBlock(const char* block_name) {
     TokenUserBuffer token_user;
     if (!ReadTokenUser(token_user)) return nullptr;
     const PSID user = token_user.user.User.Sid;
@@ -83,8 +84,8 @@ SharedBlock* MapSharedBlock() {
     const std::wstring sid = sid_text;
     LocalFree(sid_text);
 
-    const std::wstring name =
-        L"Local\\tristim-" + sid + L"-v" + std::to_wstring(kSharedBlockVersion);
+    std::wstring name = L"Local\\tristim-" + sid + L"-v" + std::to_wstring(kSharedBlockVersion);
+    if (*block_name != '\0') name += L"-" + std::wstring(block_name, block_name + std::strlen(block_name));
     // Owner: the user (an elevated token would make the Administrators group
     // the owner by default). DACL, protected from inheritance: the user alone.
     const std::wstring sddl = L"O:" + sid + L"D:P(A;;GA;;;" + sid + L")";
@@ -119,4 +120,4 @@ void UnmapSharedBlock(SharedBlock* block) {
     g_section = nullptr;
 }
 
-}  // namespace tristim::api
+}  // namespace tristim::block

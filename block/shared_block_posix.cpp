@@ -19,9 +19,9 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "api/shared_block.h"
+#include "block/shared_block.h"
 
-namespace tristim::api {
+namespace tristim::block {
 namespace {
 
 int g_fd = -1;
@@ -35,10 +35,10 @@ bool LockRetrying(int fd, int operation) {
 
 }  // namespace
 
-SharedBlock* MapSharedBlock() {
-    char name[64];
-    std::snprintf(name, sizeof name, "/tristim-u%lu-v%d", static_cast<unsigned long>(geteuid()),
-                  kSharedBlockVersion);
+SharedBlock* MapSharedBlock(const char* block_name) {
+    char name[128];
+    std::snprintf(name, sizeof name, "/tristim-u%lu-v%d%s%s", static_cast<unsigned long>(geteuid()),
+                  kSharedBlockVersion, *block_name != '\0' ? "-" : "", block_name);
     // shm_open adds O_NOFOLLOW and O_CLOEXEC; the mode keeps the object to the user.
     const int fd = shm_open(name, O_RDWR | O_CREAT, S_IRUSR | S_IWUSR);
     if (fd < 0) return nullptr;
@@ -78,4 +78,4 @@ void UnmapSharedBlock(SharedBlock* block) {
     g_fd = -1;
 }
 
-}  // namespace tristim::api
+}  // namespace tristim::block

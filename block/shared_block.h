@@ -1,0 +1,62 @@
+// The block of state that every process of the same user with the library
+// loaded sees in common: the current pitch. The bottom layer of the library:
+// it depends on nothing but the records, and every other layer may include it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "include/tristim.h"
+
+namespace tristim::block {
+
+constexpr int kSlots = 421;                // 1 nm values from 360 to 780 nm
+constexpr int kBufferDoubles = 3 * kSlots; // x in 0..420, y in 421..841, z in 842..1262
+
+// The block holds no pointers (addresses differ per process). The pitch is kept
+// as its difference from 10, so that the all-zero bytes of a newly created
+// object already read as pitch 10. The buffer area once held the result
+// buffers of user observers, user illuminants and the registered white point;
+// those are per process now, and the area stays unused so that builds before
+// and after share the pitch through the same layout and name.
+struct SharedBlock {
+    int16_t pitch_from_10;
+    int16_t reserved[3];
+    XyzTriple unused_white_point;
+    double unused_buffers[6][kBufferDoubles];
+};
+static_assert(offsetof(SharedBlock, pitch_from_10) == 0);
+static_assert(offsetof(SharedBlock, unused_buffers) == 32);
+static_assert(sizeof(SharedBlock) == 8 + 24 + 6 * kBufferDoubles * 8);
+
+// Bump whenever the layout above changes: it is part of the shared object's
+// name, so builds with different layouts never map the same block.
+constexpr int kSharedBlockVersion = 1;
+
+// The block mapped for this process: the shared one, or a private zeroed block
+// when the shared one cannot be had or is not wanted. Never null while the
+// library is loaded.
+SharedBlock& Shared();
+
+// The pitch is read and written by other processes at any moment; each access
+// is one atomic 16-bit load or store.
+int16_t CurrentPitch();
+void SetCurrentPitch(int16_t pitch);
+
+// Which block a process maps, from TRISTIM_SHARED_BLOCK read once at load:
+// unset or empty, the user's block; "private", none (a block of this process
+// alone); a name of 1 to 64 characters from A-Z a-z 0-9 _ -, the user's block
+// of that name; anything else, none.
+struct BlockChoice {
+    bool shared;     // false: a private block
+    char name[65];   // empty: the user's default block
+};
+BlockChoice ChooseBlock(const char* setting);
+
+// Platform mechanism, one implementation per platform. MapSharedBlock returns
+// null when no shared block can be created or opened safely. name is empty
+// for the user's default block.
+SharedBlock* MapSharedBlock(const char* name);
+void UnmapSharedBlock(SharedBlock* block);
+
+}  // namespace tristim::block
