@@ -1,0 +1,31 @@
+"""tristim: CIE tristimulus weighting factors from the tristim shared library.
+
+A binding of the library's C interface through ctypes (standard library
+only; numpy arrays are accepted and returned when the caller uses them).
+
+    >>> import tristim
+    >>> d65 = tristim.weights(1, 4)            # CIE 1931 2 degree, D65, 10 nm
+    >>> d65.white_point
+    Xyz(X=95.047, Y=100.0, Z=108.883)
+
+Observers: 1 (CIE 1931 2 degree), 2 (CIE 1964 10 degree), 10-12 (user).
+Illuminants: 1-28 built in (4 is D65, 1 is A), 40-42 user.
+
+The library is found through TRISTIM_LIBRARY (a path), then next to this
+package, then the system's search; it is loaded and started on first use.
+Bad input raises ValueError before the library is called; missing data
+raises LookupError.
+"""
+
+from ._api import (CMF_PITCHES, WEIGHT_PITCHES, Cmf, PitchUnstableError, Spectrum, WeightSet, Xyz, cmf,
+                   illuminants, observers, register_white_point, set_illuminant, set_observer, set_weights,
+                   spectrum, weight_count, weights, white_point)
+from ._native import LibraryNotFoundError
+from .colour import xyz, xyz_on_weights, xyz_to_lab, xyz_to_srgb, xyz_to_xyy
+
+__version__ = "1.0.0"
+
+__all__ = ["CMF_PITCHES", "WEIGHT_PITCHES", "Cmf", "LibraryNotFoundError", "PitchUnstableError", "Spectrum",
+           "WeightSet", "Xyz", "cmf", "illuminants", "observers", "register_white_point", "set_illuminant",
+           "set_observer", "set_weights", "spectrum", "weight_count", "weights", "white_point", "xyz",
+           "xyz_on_weights", "xyz_to_lab", "xyz_to_srgb", "xyz_to_xyy"]

@@ -1,0 +1,456 @@
+"""The queries and stores of the binding: checked input, copied output.
+
+Every answer is copied out of the library before the next call, since the
+library may refill or replace what it handed out. The current pitch is one
+value for every process of the user that has the library loaded, so another
+process can move it between this binding's calls; each query therefore sets
+the pitch, asks, reads the pitch again, checks that the answer looks like a
+set of the pitch asked for, and accepts it only when two such reads in a row
+agree. Afterwards it puts back the pitch it found, unless another process has
+set one of its own meanwhile.
+"""
+
+from __future__ import annotations
+
+import ctypes
+import math
+import numbers
+import time
+from dataclasses import dataclass
+from typing import Callable, List, NamedTuple, Optional, Sequence, Set, Tuple, TypeVar
+
+from . import _native
+from ._native import CmfRecord, IlluminantRecord, ListItem, XyzArrays, XyzTriple
+
+__all__ = ["Xyz", "WeightSet", "Cmf", "Spectrum", "PitchUnstableError", "observers", "illuminants",
+           "weights", "white_point", "cmf", "spectrum", "set_illuminant", "set_observer", "set_weights",
+           "register_white_point", "weight_count", "WEIGHT_PITCHES", "CMF_PITCHES"]
+
+
+class Xyz(NamedTuple):
+    """Tristimulus values on the Y = 100 scale of the weight sets."""
+    X: float
+    Y: float
+    Z: float
+
+
+@dataclass(frozen=True)
+class WeightSet:
+    """Weighting factors of one observer under one illuminant at one pitch.
+
+    Value i of x, y and z belongs to wavelengths[i] nm; X = sum of R(nm) * x.
+    white_point is the one the library gives with the set (for the built-in
+    10 nm tables the published white point, not the column sums).
+    """
+    observer: int
+    illuminant: int
+    pitch: int
+    wavelengths: Tuple[int, ...]
+    x: Tuple[float, ...]
+    y: Tuple[float, ...]
+    z: Tuple[float, ...]
+    white_point: Xyz
+
+
+@dataclass(frozen=True)
+class Cmf:
+    """Colour-matching functions of one observer, value i at wavelengths[i] nm.
+
+    The library keeps the built-in sets on two scales: the 1 nm set peaks at
+    y = 1, the 5 nm set at y = 100.
+    """
+    observer: int
+    pitch: int
+    wavelengths: Tuple[int, ...]
+    x: Tuple[float, ...]
+    y: Tuple[float, ...]
+    z: Tuple[float, ...]
+
+
+@dataclass(frozen=True)
+class Spectrum:
+    """A stored illuminant spectrum (relative spectral power), value i at wavelengths[i] nm."""
+    illuminant: int
+    kind: int
+    wavelengths: Tuple[int, ...]
+    values: Tuple[float, ...]
+
+
+class PitchUnstableError(RuntimeError):
+    """Another process kept moving the shared current pitch while the binding asked."""
+
+
+WEIGHT_PITCHES = (10, 1)
+CMF_PITCHES = (1, 5)
+_FIRST_NM = 360
+_LAST_NM = 780
+_CMF_FIRST_NM = 380          # GetCMF hands out 1 nm sets from value 20, 5 nm sets start there
+_MOST_VALUES = 32767         # the largest count a record's 16-bit fields can announce
+_ATTEMPTS = 8                # reads of one query at most; with the pauses about 13 ms
+_SPECTRUM_KIND = 3           # the kind the built-in spectra carry; 2 would register a white point
+_WHITE_POINT_KIND = 2
+_OBSERVER_IDS = (1, 2, 10, 11, 12)
+
+# Sets this process stored through the binding: their values are the user's,
+# so the checks that recognise the library's own sets do not apply to them.
+_stored_weights: Set[Tuple[int, int, int]] = set()
+_stored_cmfs: Set[Tuple[int, int]] = set()
+
+
+def weight_count(pitch: int) -> int:
+    """Values per channel of the library's weight sets: 43 at 10 nm, 421 at 1 nm (360-780 nm)."""
+    return (_LAST_NM - _FIRST_NM) // pitch + 1
+
+
+def _cmf_count(pitch: int) -> int:
+    return (_LAST_NM - _CMF_FIRST_NM) // pitch + 1
+
+
+# ---- Checking input ----------------------------------------------------------
+
+def _whole(name: str, value: object, low: int = -32768, high: int = 32767) -> int:
+    # numbers.Integral takes numpy's integers too; bool is no id.
+    if isinstance(value, bool) or not isinstance(value, numbers.Integral):
+        raise ValueError(f"{name} must be a whole number, got {value!r}")
+    whole = int(value)
+    if not low <= whole <= high:
+        raise ValueError(f"{name} must be from {low} to {high}, got {whole}"
+                         + (" (the library reads 16 bits only)" if (low, high) == (-32768, 32767) else ""))
+    return whole
+
+
+def _pitch(value: object, allowed: Tuple[int, ...], what: str) -> int:
+    pitch = _whole("pitch", value)
+    if pitch not in allowed:
+        raise ValueError(f"pitch must be {' or '.join(map(str, allowed))} for {what}, got {pitch}")
+    return pitch
+
+
+def _floats(name: str, values: object, count: Optional[int] = None) -> List[float]:
+    try:
+        if hasattr(values, "tolist"):  # numpy arrays, without importing numpy
+            values = values.tolist()  # type: ignore[union-attr]
+        out = [float(v) for v in values]  # type: ignore[union-attr]
+    except (TypeError, ValueError):
+        raise ValueError(f"{name} must be a sequence of numbers") from None
+    if count is not None and len(out) != count:
+        raise ValueError(f"{name} must hold {count} values, got {len(out)}")
+    for i, v in enumerate(out):
+        if not math.isfinite(v):
+            raise ValueError(f"{name}[{i}] is not a finite number: {v!r}")
+    return out
+
+
+def _grid(values: object, steps: Tuple[int, ...]) -> Tuple[int, int, int]:
+    """(first, last, step) of evenly spaced whole wavelengths, one of steps apart."""
+    if hasattr(values, "tolist"):
+        values = values.tolist()  # type: ignore[union-attr]
+    try:
+        nm = list(values)  # type: ignore[call-overload]
+    except TypeError:
+        raise ValueError("wavelengths must be a sequence of whole nm") from None
+    if len(nm) < 2:
+        raise ValueError("wavelengths must hold at least two values")
+    whole = []
+    for v in nm:
+        if isinstance(v, float) and v.is_integer():
+            v = int(v)
+        whole.append(_whole("a wavelength", v, 1, 32767))
+    step = whole[1] - whole[0]
+    if step not in steps or any(b - a != step for a, b in zip(whole, whole[1:])):
+        raise ValueError("wavelengths must increase evenly by " + " or ".join(map(str, steps)) + " nm")
+    return whole[0], whole[-1], step
+
+
+def _illuminant_id(value: object) -> int:
+    illuminant = _whole("illuminant", value)
+    if not (1 <= illuminant <= 28 or 40 <= illuminant <= 42):
+        raise ValueError(f"illuminant must be 1 to 28 or 40 to 42, got {illuminant}")
+    return illuminant
+
+
+def _c_doubles(values: Sequence[float]) -> ctypes.Array:
+    return (ctypes.c_double * max(len(values), 1))(*values)
+
+
+# ---- Reading under a moving pitch --------------------------------------------
+
+T = TypeVar("T")
+_MISSING = object()
+
+
+def _pause(attempt: int) -> None:
+    if attempt > 1:
+        time.sleep(0.0001 * (1 << (attempt - 2)))
+
+
+def _at_pitch(pitch: int, read: Callable[[ctypes.CDLL], Optional[T]],
+              looks_right: Callable[[T], bool]) -> Optional[T]:
+    """read() at pitch, checked as the module docstring says; None when there is no such set."""
+    lib = _native.library()
+    with _native.lock:
+        found = int(lib.GetWavelengthPitch())
+        previous: object = _MISSING
+        try:
+            for attempt in range(_ATTEMPTS):
+                _pause(attempt)
+                lib.SetWavelengthPitch(pitch)
+                answer = read(lib)
+                if lib.GetWavelengthPitch() != pitch or (answer is not None and not looks_right(answer)):
+                    previous = _MISSING
+                    continue
+                if previous is not _MISSING and previous == answer:
+                    return answer
+                previous = answer
+        finally:
+            if lib.GetWavelengthPitch() == pitch:
+                lib.SetWavelengthPitch(found)
+    raise PitchUnstableError(
+        f"the shared current pitch kept changing while the binding asked at pitch {pitch} "
+        f"({_ATTEMPTS} reads): another process is setting it; try again")
+
+
+def _copy(arrays: XyzArrays, count: int) -> Optional[Tuple[Tuple[float, ...], ...]]:
+    if not (arrays.x and arrays.y and arrays.z):
+        return None
+    return tuple(arrays.x[:count]), tuple(arrays.y[:count]), tuple(arrays.z[:count])
+
+
+def _weights_or_none(observer: int, illuminant: int, pitch: int) -> Optional[WeightSet]:
+    count = weight_count(pitch)
+
+    def read(lib: ctypes.CDLL) -> Optional[WeightSet]:
+        arrays = XyzArrays()
+        lib.GetWeightValue(observer, illuminant, ctypes.byref(arrays))
+        values = _copy(arrays, count)
+        white = lib.GetWhitePoint(observer, illuminant)
+        if values is None or not white:
+            return None
+        w = white.contents
+        return WeightSet(observer, illuminant, pitch,
+                         tuple(range(_FIRST_NM, _LAST_NM + 1, pitch)), *values, Xyz(w.X, w.Y, w.Z))
+
+    def looks_right(s: WeightSet) -> bool:
+        if (observer, illuminant, pitch) in _stored_weights:
+            return True
+        if pitch == 10:
+            # Every 10 nm set of the library has y factors adding up to 100; the
+            # first 43 of a 1 nm set (360-402 nm) add up to a small part of it.
+            return abs(math.fsum(s.y) - 100) < 0.01
+        # A 10 nm set read as 421 values is zero from value 43 on.
+        return any(s.y[43:]) or any(s.x[43:])
+
+    return _at_pitch(pitch, read, looks_right)
+
+
+def _lookup_error(what: str) -> LookupError:
+    return LookupError(f"the library has no {what}")
+
+
+# ---- Queries -----------------------------------------------------------------
+
+def observers() -> Tuple[int, ...]:
+    """Ids of the registered observers, in order of first registration.
+
+    The library lists one item per registration (each built-in observer twice,
+    once per set of colour-matching functions); repeats are dropped here.
+    """
+    lib = _native.library()
+    with _native.lock:
+        ids: List[int] = []
+        for index in range(lib.GetObserverListCount()):
+            item = ListItem()
+            if lib.GetObserverItem(index, ctypes.byref(item)) != 1:
+                break
+            if item.id not in ids:
+                ids.append(item.id)
+    return tuple(ids)
+
+
+def illuminants(pitch: int = 10) -> Tuple[int, ...]:
+    """Ids of the illuminants with weight sets for both built-in observers at pitch, in store order."""
+    pitch = _whole("pitch", pitch, 1)
+    lib = _native.library()
+    with _native.lock:
+        lib.MakeCapabilityList(pitch)
+        ids: List[int] = []
+        for index in range(lib.GetIlluminantListCount()):
+            item = ListItem()
+            if lib.GetIlluminantItem(index, ctypes.byref(item)) != 1:
+                break
+            ids.append(item.id)
+    return tuple(ids)
+
+
+def weights(observer: int, illuminant: int, pitch: int = 10) -> WeightSet:
+    """The weight set of (observer, illuminant) at pitch 10 (43 values) or 1 (421), 360-780 nm.
+
+    Raises ValueError for ids outside 16 bits or another pitch, LookupError
+    when the library has no such set, PitchUnstableError when another process
+    kept moving the shared pitch.
+    """
+    observer = _whole("observer", observer)
+    illuminant = _whole("illuminant", illuminant)
+    pitch = _pitch(pitch, WEIGHT_PITCHES, "weight sets")
+    found = _weights_or_none(observer, illuminant, pitch)
+    if found is None:
+        raise _lookup_error(f"weight set of observer {observer} under illuminant {illuminant} "
+                            f"at pitch {pitch}")
+    return found
+
+
+def white_point(observer: int, illuminant: int, pitch: int = 10) -> Xyz:
+    """The white point of a weight set; with illuminant 0 the first registered white point."""
+    observer = _whole("observer", observer)
+    illuminant = _whole("illuminant", illuminant)
+    if illuminant != 0:
+        return weights(observer, illuminant, pitch).white_point
+    lib = _native.library()
+    with _native.lock:
+        white = lib.GetWhitePoint(observer, 0)
+        if not white:
+            raise _lookup_error("registered white point")
+        w = white.contents
+        return Xyz(w.X, w.Y, w.Z)
+
+
+def cmf(observer: int, pitch: int = 1) -> Cmf:
+    """Colour-matching functions at pitch 1 (401 values) or 5 (81), 380-780 nm."""
+    observer = _whole("observer", observer)
+    pitch = _pitch(pitch, CMF_PITCHES, "colour-matching functions")
+    count = _cmf_count(pitch)
+
+    def read(lib: ctypes.CDLL) -> Optional[Cmf]:
+        arrays = XyzArrays()
+        lib.GetCMF(observer, ctypes.byref(arrays))
+        values = _copy(arrays, count)
+        if values is None:
+            return None
+        return Cmf(observer, pitch, tuple(range(_CMF_FIRST_NM, _LAST_NM + 1, pitch)), *values)
+
+    def looks_right(c: Cmf) -> bool:
+        if (observer, pitch) in _stored_cmfs:
+            return True
+        if pitch == 1:
+            # A 5 nm set read as 401 values is zero from value 81 on.
+            return any(c.y[81:]) or any(c.x[81:])
+        # The first 81 values of a 1 nm set (380-460 nm) rise to their end;
+        # the y function of a 5 nm set peaks near 555 nm.
+        return max(c.y) > c.y[-1]
+
+    found = _at_pitch(pitch, read, looks_right)
+    if found is None:
+        raise _lookup_error(f"colour-matching functions of observer {observer} at pitch {pitch}")
+    return found
+
+
+def spectrum(illuminant: int) -> Spectrum:
+    """The stored spectrum of an illuminant (the built-in ones: 380-780 nm at 1 nm)."""
+    illuminant = _whole("illuminant", illuminant)
+    lib = _native.library()
+    # Room for the most values a record can announce, whatever the store holds.
+    values = (ctypes.c_double * _MOST_VALUES)()
+    record = IlluminantRecord(0, 0, 0, 0, ctypes.cast(values, ctypes.POINTER(ctypes.c_double)))
+    with _native.lock:
+        lib.GetIlluminant(illuminant, ctypes.byref(record))
+    if record.step == 0:  # untouched: no spectrum (the library refuses step 0)
+        raise _lookup_error(f"spectrum of illuminant {illuminant}")
+    # The library's count: the division truncating toward zero, taken as 16 bits.
+    count = int((record.last_wavelength - record.first_wavelength) / record.step) + 1
+    count = max(0, (count + 32768) % 65536 - 32768)
+    return Spectrum(illuminant, record.kind,
+                    tuple(record.first_wavelength + record.step * i for i in range(count)),
+                    tuple(values[:count]))
+
+
+# ---- Stores ------------------------------------------------------------------
+
+def set_illuminant(illuminant: int, wavelengths: Sequence[int], values: Sequence[float]) -> None:
+    """Stores a spectrum under illuminant (1-28, 40-42); the library derives its weight sets.
+
+    The library derives weight sets from spectra at 1 nm starting at 360 or
+    380 nm and at 5 nm starting at 360 nm; both must reach 780 nm. Other
+    layouts raise ValueError, since the library would store them but derive
+    nothing from them.
+    """
+    illuminant = _illuminant_id(illuminant)
+    first, last, step = _grid(wavelengths, (1, 5))
+    placeable = (step == 1 and first in (360, 380)) or (step == 5 and first == 360)
+    if not placeable or last < _LAST_NM:
+        raise ValueError("a spectrum must run at 1 nm from 360 or 380 nm, or at 5 nm from 360 nm, "
+                         f"to 780 nm or beyond; got {first}-{last} nm at {step} nm")
+    count = (last - first) // step + 1
+    data = _floats("values", values, count)
+    buffer = _c_doubles(data)
+    record = IlluminantRecord(_SPECTRUM_KIND, first, last, step,
+                              ctypes.cast(buffer, ctypes.POINTER(ctypes.c_double)))
+    lib = _native.library()
+    with _native.lock:
+        if lib.SetIlluminant(illuminant, ctypes.byref(record)) != 1:
+            raise ValueError(f"the library refused the spectrum of illuminant {illuminant}")
+
+
+def register_white_point(key: int, xyz: Sequence[float]) -> None:
+    """Registers a white point under key; white_point(observer, 0) gives the first one registered."""
+    key = _whole("key", key)
+    data = _floats("xyz", xyz, 3)
+    buffer = _c_doubles(data)
+    record = IlluminantRecord(_WHITE_POINT_KIND, 0, 0, key,
+                              ctypes.cast(buffer, ctypes.POINTER(ctypes.c_double)))
+    lib = _native.library()
+    with _native.lock:
+        if lib.SetIlluminant(0, ctypes.byref(record)) != 1:
+            raise ValueError("the library refused the white point")
+
+
+def _arrays(x: List[float], y: List[float], z: List[float]) -> Tuple[XyzArrays, list]:
+    keep = [_c_doubles(x), _c_doubles(y), _c_doubles(z)]
+    pointers = [ctypes.cast(a, ctypes.POINTER(ctypes.c_double)) for a in keep]
+    return XyzArrays(*pointers), keep
+
+
+def set_observer(observer: int, wavelengths: Sequence[int], x: Sequence[float], y: Sequence[float],
+                 z: Sequence[float]) -> None:
+    """Stores colour-matching functions of observer (1, 2, 10, 11, 12).
+
+    Layouts: 360-780 nm at 1 nm (421 values; the library derives weight sets
+    from it) or 380-780 nm at 5 nm (81 values), the layouts of the built-in sets.
+    """
+    observer = _whole("observer", observer)
+    if observer not in _OBSERVER_IDS:
+        raise ValueError(f"observer must be one of {_OBSERVER_IDS}, got {observer}")
+    first, last, step = _grid(wavelengths, (1, 5))
+    expected = {1: (_FIRST_NM, _LAST_NM), 5: (_CMF_FIRST_NM, _LAST_NM)}[step]
+    if (first, last) != expected:
+        raise ValueError(f"colour-matching functions at {step} nm must run from {expected[0]} to "
+                         f"{expected[1]} nm; got {first}-{last} nm")
+    count = (last - first) // step + 1
+    channels = [_floats(name, values, count) for name, values in (("x", x), ("y", y), ("z", z))]
+    arrays, keep = _arrays(*channels)
+    record = CmfRecord(first, last, step, 0, ctypes.pointer(arrays))
+    lib = _native.library()
+    with _native.lock:
+        if lib.SetCMF(observer, ctypes.byref(record)) != 1:
+            raise ValueError(f"the library refused the colour-matching functions of observer {observer}")
+        _stored_cmfs.add((observer, 1 if step == 1 else 5))
+    del keep
+
+
+def set_weights(observer: int, illuminant: int, pitch: int, white_point: Sequence[float],
+                x: Sequence[float], y: Sequence[float], z: Sequence[float]) -> None:
+    """Adds or replaces the weight set of (observer, illuminant, pitch): pitch 10 with 43 values
+    per channel or pitch 1 with 421, 360-780 nm, and its white point."""
+    observer = _whole("observer", observer)
+    illuminant = _illuminant_id(illuminant)
+    pitch = _pitch(pitch, WEIGHT_PITCHES, "weight sets")
+    count = weight_count(pitch)
+    white = _floats("white_point", white_point, 3)
+    channels = [_floats(name, values, count) for name, values in (("x", x), ("y", y), ("z", z))]
+    arrays, keep = _arrays(*channels)
+    lib = _native.library()
+    with _native.lock:
+        if lib.SetWeightValue(observer, illuminant, pitch, ctypes.byref(XyzTriple(*white)), count,
+                              ctypes.byref(arrays)) != 1:
+            raise ValueError(f"the library refused the weight set of illuminant {illuminant}")
+        _stored_weights.add((observer, illuminant, pitch))
+    del keep

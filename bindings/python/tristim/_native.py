@@ -1,0 +1,176 @@
+"""Loading the tristim shared library and declaring its 16 exports.
+
+Everything here mirrors include/tristim.h: the records with their natural
+alignment, the exports with their exact argument and result types. Nothing
+here interprets the library's answers; _queries.py does.
+"""
+
+from __future__ import annotations
+
+import ctypes
+import ctypes.util
+import locale
+import os
+import sys
+import threading
+from pathlib import Path
+from typing import List, Optional
+
+__all__ = ["LibraryNotFoundError", "XyzTriple", "XyzArrays", "IlluminantRecord", "CmfRecord",
+           "ListItem", "library", "lock"]
+
+
+class LibraryNotFoundError(OSError):
+    """The tristim shared library could not be loaded from any place tried."""
+
+
+class XyzTriple(ctypes.Structure):
+    _fields_ = [("X", ctypes.c_double), ("Y", ctypes.c_double), ("Z", ctypes.c_double)]
+
+
+_DoublePtr = ctypes.POINTER(ctypes.c_double)
+
+
+class XyzArrays(ctypes.Structure):
+    _fields_ = [("x", _DoublePtr), ("y", _DoublePtr), ("z", _DoublePtr)]
+
+
+class IlluminantRecord(ctypes.Structure):
+    _fields_ = [("kind", ctypes.c_int16), ("first_wavelength", ctypes.c_int16),
+                ("last_wavelength", ctypes.c_int16), ("step", ctypes.c_int16), ("values", _DoublePtr)]
+
+
+class CmfRecord(ctypes.Structure):
+    _fields_ = [("first_wavelength", ctypes.c_int16), ("last_wavelength", ctypes.c_int16),
+                ("step", ctypes.c_int16), ("reserved", ctypes.c_int16),
+                ("arrays", ctypes.POINTER(XyzArrays))]
+
+
+class ListItem(ctypes.Structure):
+    _fields_ = [("id", ctypes.c_int32), ("text_id", ctypes.c_int32)]
+
+
+# The header's layout checks, repeated for the records as ctypes lays them out.
+assert ctypes.sizeof(XyzTriple) == 24
+assert ctypes.sizeof(XyzArrays) == 3 * ctypes.sizeof(ctypes.c_void_p)
+assert IlluminantRecord.values.offset == 8 and CmfRecord.arrays.offset == 8
+assert ctypes.sizeof(ListItem) == 8
+
+_int = ctypes.c_int
+_SIGNATURES = {
+    "Initialize": (ctypes.c_int32, [ctypes.c_char_p]),
+    "GetWeightValue": (None, [_int, _int, ctypes.POINTER(XyzArrays)]),
+    "SetWeightValue": (ctypes.c_int32, [_int, _int, _int, ctypes.POINTER(XyzTriple), _int,
+                                        ctypes.POINTER(XyzArrays)]),
+    "GetWhitePoint": (ctypes.POINTER(XyzTriple), [_int, _int]),
+    "SetWavelengthPitch": (None, [_int]),
+    "GetWavelengthPitch": (ctypes.c_uint32, []),
+    "GetCMF": (None, [_int, ctypes.POINTER(XyzArrays)]),
+    "SetCMF": (ctypes.c_int32, [_int, ctypes.POINTER(CmfRecord)]),
+    "GetObserverListCount": (ctypes.c_int32, []),
+    "GetObserverItem": (ctypes.c_int32, [ctypes.c_int32, ctypes.POINTER(ListItem)]),
+    "SetIlluminant": (ctypes.c_int32, [_int, ctypes.POINTER(IlluminantRecord)]),
+    "GetIlluminant": (None, [_int, ctypes.POINTER(IlluminantRecord)]),
+    "ClearUserIlluminant": (ctypes.c_int32, [_int]),
+    "MakeCapabilityList": (ctypes.c_int32, [_int]),
+    "GetIlluminantListCount": (ctypes.c_int32, []),
+    "GetIlluminantItem": (ctypes.c_int32, [ctypes.c_int32, ctypes.POINTER(ListItem)]),
+}
+
+_NAMES_NEXT_TO_PACKAGE = {
+    "win32": ["tristim.dll"],
+    "darwin": ["libtristim.1.dylib", "libtristim.dylib"],
+}.get(sys.platform, ["libtristim.so.1", "libtristim.so"])
+
+# The library serialises each export, but a query of this binding is several
+# exports in a row (set the pitch, ask, read the answer before the next call
+# refills it): one lock keeps those sequences of this process's threads apart.
+lock = threading.RLock()
+
+_loaded: Optional[ctypes.CDLL] = None
+
+
+def _candidates() -> List[str]:
+    tried: List[str] = []
+    explicit = os.environ.get("TRISTIM_LIBRARY")
+    if explicit:
+        tried.append(explicit)
+    here = Path(__file__).resolve().parent
+    tried.extend(str(here / name) for name in _NAMES_NEXT_TO_PACKAGE)
+    return tried
+
+
+def _open() -> ctypes.CDLL:
+    failures: List[str] = []
+    explicit = os.environ.get("TRISTIM_LIBRARY")
+    for path in _candidates():
+        if path != explicit and not os.path.exists(path):
+            failures.append(f"{path}: not there")
+            continue
+        try:
+            return ctypes.CDLL(path)
+        except OSError as error:
+            failures.append(f"{path}: {error}")
+        if path == explicit:
+            # A path the user named and that does not load is an error of its
+            # own: falling back would hide it.
+            raise LibraryNotFoundError("cannot load the tristim library named by TRISTIM_LIBRARY: "
+                                       + failures[-1])
+    found = ctypes.util.find_library("tristim")
+    if found is None:
+        failures.append("the system's search (ctypes.util.find_library('tristim')): nothing found")
+    else:
+        try:
+            return ctypes.CDLL(found)
+        except OSError as error:
+            failures.append(f"{found} (found by the system's search): {error}")
+    tried = (["TRISTIM_LIBRARY: not set"] if not explicit else []) + failures
+    raise LibraryNotFoundError(
+        "cannot find the tristim shared library. Tried:\n  " + "\n  ".join(tried)
+        + "\nSet TRISTIM_LIBRARY to the path of libtristim.so.1 (tristim.dll on Windows).")
+
+
+def _c_runtime() -> ctypes.CDLL:
+    # The C runtime whose locale Initialize changes: the library's own msvcrt
+    # on Windows, the process's C library elsewhere.
+    if sys.platform == "win32":
+        return ctypes.cdll.msvcrt
+    return ctypes.CDLL(None)
+
+
+def _declare(lib: ctypes.CDLL) -> None:
+    for name, (result, arguments) in _SIGNATURES.items():
+        function = getattr(lib, name)
+        function.restype = result
+        function.argtypes = arguments
+
+
+def library() -> ctypes.CDLL:
+    """The loaded library, started on first use.
+
+    Initialize changes two things for the whole process: it sets the shared
+    current pitch to 10 for every process of the user, and it leaves the C
+    locale at the environment's default. Both are put back as they were, so
+    that Python and its other extensions keep their locale, and other hosts
+    keep the pitch they had set.
+    """
+    global _loaded
+    with lock:
+        if _loaded is not None:
+            return _loaded
+        lib = _open()
+        _declare(lib)
+        runtime = _c_runtime()
+        runtime.setlocale.restype = ctypes.c_char_p
+        runtime.setlocale.argtypes = [ctypes.c_int, ctypes.c_char_p]
+        saved_locale = runtime.setlocale(locale.LC_ALL, None)
+        pitch_found = lib.GetWavelengthPitch()
+        started = lib.Initialize(b"")
+        if saved_locale is not None:
+            runtime.setlocale(locale.LC_ALL, saved_locale)
+        if started != 1:
+            raise OSError("the tristim library failed to start (Initialize returned 0)")
+        if lib.GetWavelengthPitch() == 10:
+            lib.SetWavelengthPitch(int(pitch_found))
+        _loaded = lib
+        return lib
