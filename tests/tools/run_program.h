@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +57,7 @@ struct Output {
     int code = -1;  // exit status, or 128 + signal number
     std::string out;
     std::string err;
+    long max_rss_kb = 0;  // the program's peak resident memory
 };
 
 struct RunOptions {
@@ -116,7 +118,9 @@ inline Started StartProgram(const std::string& program, const std::vector<std::s
 inline Output WaitProgram(const Started& started) {
     Output result;
     int status = 0;
-    if (started.pid < 0 || waitpid(started.pid, &status, 0) != started.pid) return result;
+    struct rusage usage {};
+    if (started.pid < 0 || wait4(started.pid, &status, 0, &usage) != started.pid) return result;
+    result.max_rss_kb = usage.ru_maxrss;
     result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (started.capture_out) result.out = ReadAll(started.out_path);
     result.err = ReadAll(started.err_path);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,7 +21,6 @@
 namespace tristim::testing {
 namespace {
 
-std::string Source(const std::string& relative) { return std::string(TRISTIM_SOURCE_DIR) + "/" + relative; }
 const std::string kSampleTable = "samples/cie_tcs_5nm.csv";  // below data/published/
 const std::string kSample = host::PublishedPath(kSampleTable);
 
@@ -366,7 +366,7 @@ const Malformed kMalformed[] = {
     {"NotFinite", "nm,a\n400,nan\n410,0.5\n", 2, "'nan' is not a finite number"},
     {"NumberWithJunk", "nm,a\n400,0.5\n410,0.5x\n", 3, "'0.5x' is not a finite number"},
     {"TooFewCells", "nm,a,b\n400,0.5,0.4\n410,0.5\n", 3, "2 cells, expected 3"},
-    {"TooManyCells", "nm,a\n400,0.5\n410,0.5,0.6\n", 3, "3 cells, expected 2"},
+    {"TooManyCells", "nm,a\n400,0.5\n410,0.5,0.6\n", 3, "more than 2 cells, expected 2"},
     {"NonNumericWavelength", "nm,a\n400,1\nfoo,1\n", 3, "wavelength 'foo' is not a number"},
     {"FractionalWavelength", "nm,a\n400,1\n402.5,1\n", 3, "not a whole number of nanometres"},
     {"WavelengthsDecrease", "nm,a\n400,1\n410,1\n405,1\n", 4, "405 nm does not increase"},
@@ -394,10 +394,82 @@ TEST_P(MalformedFile, IsRefusedWithFileAndLine) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, MalformedFile, ::testing::ValuesIn(kMalformed),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(MissingFile, IsAnInputError) {
-    const Output run = Tristim(XyzArgs(Source("tests/tools/no-such-file.csv"), 10));
+// ---- Hostile files ----------------------------------------------------------------
+
+// Files made to hurt: time and memory stay bounded by the data, values that
+// cannot give a finite result are refused where they stand, and what a
+// message repeats from the file is escaped.
+struct Hostile {
+    const char* name;
+    std::string (*content)();  // null: the path itself is the case
+    std::vector<std::string> extra;
+    int code;
+    const char* message;       // in standard error, or in the output's notes when the run succeeds
+};
+
+std::string TenNmRows(const char* value) {
+    std::string text = "nm,a\n";
+    for (int nm = 360; nm <= 780; nm += 10) text += std::to_string(nm) + "," + value + "\n";
+    return text;
+}
+
+// A 10 MB row of commas under a two-column header (a split before the count
+// took gigabytes for 50 MB); a header of a million and one columns.
+std::string CommaLine() {
+    std::string text = "nm,a\n400,0.5\n410";
+    for (int i = 0; i < (5 << 20); ++i) text += ",0";
+    return text + "\n";
+}
+std::string WideHeader() {
+    std::string text = "nm";
+    for (int i = 0; i <= 1000000; ++i) text += ",a";
+    return text + "\n";
+}
+
+const Hostile kHostile[] = {
+    {"LongLineOfCommas", CommaLine, {}, 2, "3: more than 2 cells, expected 2"},
+    {"HeaderOfTooManyColumns", WideHeader, {}, 2, "1: the header names more than 1000000 columns"},
+    {"ValuesWithoutFiniteResult", [] { return TenNmRows("1e308"); }, {"--percent"}, 2,
+     "line 2, column 2 (a): the value 1e+308 is too large to give a finite result"},
+    {"NumberBeyondDoubles", [] { return TenNmRows("1e400"); }, {}, 2,
+     "2: column 2 (a): '1e400' is too large for a number"},
+    {"NumberBelowDoubles", [] { return TenNmRows("1e-400"); }, {}, 0,
+     "line 2, column 2: '1e-400' is too small to represent and reads as 0 (as do 42 more)"},
+    {"BytesThatAreNotUtf8", [] { return std::string("nm,a\n400,0.5\n410,\xFF\x01\xC3\xA9\n"); }, {}, 2,
+     "'\\xFF\\x01\xC3\xA9' is not a finite number"},
+    {"PercentReadAsFactors", [] { return TenNmRows("45.5"); }, {}, 2,
+     "the largest value is 45.5, which is no reflectance factor (0 to 1): if the file is in percent, use --percent"},
+    {"FactorsReadAsPercent", [] { return TenNmRows("0.5"); }, {"--percent"}, 0,
+     "the values are read in percent, but the largest is 0.5: they look like factors"},
+    {"MissingFile", nullptr, {}, 2, "no-such-file.csv: No such file or directory"},
+};
+
+class HostileFile : public ::testing::TestWithParam<Hostile> {};
+
+TEST_P(HostileFile, IsBoundedAndSaysWhatItFound) {
+    const Hostile& h = GetParam();
+    const std::string path = h.content ? WriteFixture(std::string(h.name) + ".csv", h.content())
+                                       : (Scratch::Dir() / "no-such-file.csv").string();
+    std::vector<std::string> args = {"xyz", path, "--observer", "1931", "--illuminant", "D65"};
+    args.insert(args.end(), h.extra.begin(), h.extra.end());
+    const Output run = Tristim(args);
+    EXPECT_EQ(run.code, h.code) << run.err;
+    EXPECT_NE((h.code == 0 ? run.out : run.err).find(h.message), std::string::npos) << run.out << run.err;
+    EXPECT_EQ(run.err.find("\xFF"), std::string::npos) << "raw bytes echoed";
+    // Memory: the file once, a few times its values, and the program's own
+    // (tens of MB under the sanitizers).
+    const long file_kb = h.content ? static_cast<long>(std::filesystem::file_size(path) / 1024) : 0;
+    EXPECT_LT(run.max_rss_kb, 80 * 1024 + 3 * file_kb);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileFile, ::testing::ValuesIn(kHostile),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A path that cannot be read as a file says why.
+TEST(HostileFile, DirectoryIsRefusedWithTheSystemsReason) {
+    const Output run = Tristim(XyzArgs(Scratch::Dir().string(), 10));
     EXPECT_EQ(run.code, 2);
-    EXPECT_NE(run.err.find("cannot open " + Source("tests/tools/no-such-file.csv")), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(Scratch::Dir().string() + ": Is a directory"), std::string::npos) << run.err;
 }
 
 // ---- Usage errors and refused look-ups -----------------------------------------
@@ -471,6 +543,13 @@ TEST_P(Refused, ExitsWithTheMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Refused, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Help, VersionIsThatOfTheHeader) {
+    const Output run = Tristim({"--version"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out, "tristim " + std::to_string(TRISTIM_VERSION_MAJOR) + "." + std::to_string(TRISTIM_VERSION_MINOR) +
+                           "." + std::to_string(TRISTIM_VERSION_RELEASE) + "\n");
+}
 
 TEST(Help, DescribesTheFileRulesAndExitsZero) {
     const Output run = Tristim({"--help"});

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "reflectance_csv.h"
+#include "spectra.h"
 
 namespace tristim::cli {
 
@@ -30,12 +30,17 @@ struct GridReflectance {
     bool interpolated = false; // some wavelengths fell between rows of the file
 };
 
+// The grid the program reads: wavelengths in whole nm, increasing evenly at 1,
+// 5 or 10 nm, multiples of the spacing. Sets *step_nm, or fails with a message
+// naming the line.
+bool CheckEvenGrid(const Spectra& file, const std::string& path, int* step_nm, std::string* error);
+
 // Reads the file at the weight set's wavelengths. A wavelength on a row of the
 // file takes that row's value; one between two rows is interpolated linearly;
 // one outside the file's range takes the value of the nearest row (ASTM E308:
 // extend with the nearest measured value). Fails when the file has no row from
 // the first to the last wavelength of the set.
-bool SampleOnGrid(const ReflectanceFile& file, const std::string& path, const WeightSet& weights,
+bool SampleOnGrid(const Spectra& file, int step_nm, const std::string& path, const WeightSet& weights,
                   GridReflectance* out, std::string* error);
 
 // X = sum over i of r[i] * x[i], ascending in i; likewise Y and Z.

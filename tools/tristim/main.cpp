@@ -2,6 +2,7 @@
 // library's observers and illuminants, prints weight sets and white points,
 // and computes XYZ, xy and CIE L*a*b* of reflectance spectra read from a CSV
 // file. It uses the library through include/tristim.h alone.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -13,7 +14,8 @@
 
 #include "colorimetry.h"
 #include "library.h"
-#include "reflectance_csv.h"
+#include "spectra.h"
+#include "text.h"
 #include "tristim.h"
 
 namespace tristim::cli {
@@ -71,6 +73,11 @@ const char kHelp[] =
     "  Where the file begins above 360 nm or ends below 780 nm, the missing wavelengths take\n"
     "  the nearest measured value (ASTM E308 practice) and the output says so. A file with\n"
     "  no row from 360 to 780 nm is refused. Rows beyond 780 nm are not used.\n"
+    "  Limits: a header names at most 1000000 columns, and a row is refused at its first\n"
+    "  cell beyond the header's count. A value too large to give a finite result is\n"
+    "  refused (line and column named); one too small to represent reads as 0, with a note.\n"
+    "  Without --percent a file whose largest value exceeds 5 is refused (it is in percent);\n"
+    "  with --percent a largest value below 1.5 gets a note (it looks like factors).\n"
     "\n"
     "Results\n"
     "  X = sum of R(nm) x(nm) over the weight set's wavelengths, likewise Y and Z; a perfect\n"
@@ -236,6 +243,11 @@ std::string Full(double v) {
     return buf;
 }
 
+std::string Shortest(double v) {
+    char buf[32];
+    return std::string(buf, static_cast<size_t>(FormatShortest(v, buf)));
+}
+
 std::string CsvCell(const std::string& s) {
     if (s.find_first_of(",\"") == std::string::npos) return s;
     std::string q = "\"";
@@ -371,75 +383,107 @@ int PrintWhitePoint(const Options& o) {
     return kExitOk;
 }
 
+// Notes go into the comment lines of the table; --csv has none, so there they
+// go to standard error.
+void PrintNote(const Options& o, const std::string& note) {
+    if (o.csv) std::fprintf(stderr, "tristim: note: %s\n", note.c_str());
+    else std::printf("# note       %s\n", note.c_str());
+}
+
 int ComputeXyz(const Options& o) {
     const std::string& path = o.files[0];
     const std::string shown = path == "-" ? "<stdin>" : path;
-    ReflectanceFile file;
+    Spectra file;
     std::string error;
     {
-        std::ifstream stream;
-        if (path != "-") {
-            stream.open(path, std::ios::binary);
-            if (!stream) {
-                std::fprintf(stderr, "tristim: cannot open %s\n", shown.c_str());
-                return kExitInput;
-            }
-        }
-        if (!ReadReflectanceCsv(path == "-" ? std::cin : stream, shown, o.percent, &file, &error)) {
+        std::string text;
+        ReadOptions read;
+        read.shown_path = shown;
+        read.percent = o.percent;
+        if (!ReadInput(path, shown, &text, &error) || !ReadSpectra(text, read, &file, &error)) {
             std::fprintf(stderr, "tristim: %s\n", error.c_str());
             return kExitInput;
         }
+    }
+    int step_nm = 0;
+    if (!CheckEvenGrid(file, Shown(shown), &step_nm, &error)) {
+        std::fprintf(stderr, "tristim: %s\n", error.c_str());
+        return kExitInput;
     }
 
     if (const int rc = StartOrFail()) return rc;
     WeightSet w;
     if (const int rc = GetWeights(o, &w)) return rc;
     GridReflectance grid;
-    if (!SampleOnGrid(file, shown, w, &grid, &error)) {
+    if (!SampleOnGrid(file, step_nm, Shown(shown), w, &grid, &error)) {
         std::fprintf(stderr, "tristim: %s\n", error.c_str());
         return kExitInput;
     }
 
+    struct Row {
+        Xyz v;
+        double x, y, L, a, b;
+    };
+    std::vector<Row> rows(file.samples);
+    for (size_t s = 0; s < file.samples; ++s) {
+        Row& r = rows[s];
+        r.v = Tristimulus(grid.samples[s], w);
+        Chromaticity(r.v, w.white, &r.x, &r.y);
+        CieLab(r.v, w.white, &r.L, &r.a, &r.b);
+        const double all[] = {r.v.X, r.v.Y, r.v.Z, r.v.X + r.v.Y + r.v.Z, r.x, r.y, r.L, r.a, r.b};
+        bool finite = true;
+        for (const double v : all) finite = finite && std::isfinite(v);
+        if (finite) continue;
+        size_t largest = 0;
+        for (size_t b = 1; b < file.bands(); ++b)
+            if (std::fabs(file.At(s, b)) > std::fabs(file.At(s, largest))) largest = b;
+        std::fprintf(stderr, "tristim: %s: %s: the value %s is too large to give a finite result\n",
+                     Shown(shown).c_str(), file.Where(s, largest).c_str(), Shortest(file.At(s, largest) * file.scale).c_str());
+        return kExitInput;
+    }
+
     const int first = w.NmAt(0), last = w.NmAt(w.y.size() - 1);
+    const int first_nm = static_cast<int>(file.nm.front()), last_nm = static_cast<int>(file.nm.back());
     if (!o.csv) {
         PrintConditions(o, w);
-        std::printf("# file       %s: %zu sample%s, %d-%d nm every %d nm", shown.c_str(), file.names.size(),
-                    file.names.size() == 1 ? "" : "s", file.first_nm, file.last_nm, file.step_nm);
-        if (file.step_nm < w.pitch) std::printf("; read at its %d nm rows", w.pitch);
+        std::printf("# file       %s: %zu sample%s, %d-%d nm every %d nm", Shown(shown).c_str(), file.samples,
+                    file.samples == 1 ? "" : "s", first_nm, last_nm, step_nm);
+        if (step_nm < w.pitch) std::printf("; read at its %d nm rows", w.pitch);
         std::printf("\n");
-        auto note_extension = [](int from, int to, const char* side, int file_nm) {
-            const std::string range = from == to ? std::to_string(from) + " nm takes"
-                                                 : std::to_string(from) + "-" + std::to_string(to) + " nm take";
-            std::printf("# note       no data %s %d nm: %s the value at %d nm (ASTM E308 practice)\n", side,
-                        file_nm, range.c_str(), file_nm);
-        };
-        if (grid.below_last_nm != 0) note_extension(first, grid.below_last_nm, "below", file.first_nm);
-        if (grid.above_first_nm != 0) note_extension(grid.above_first_nm, last, "above", file.last_nm);
+    }
+    for (const std::string& note : file.notes) PrintNote(o, note);
+    auto note_extension = [&](int from, int to, const char* side, int file_nm) {
+        const std::string range = from == to ? std::to_string(from) + " nm takes"
+                                             : std::to_string(from) + "-" + std::to_string(to) + " nm take";
+        PrintNote(o, "no data " + std::string(side) + " " + std::to_string(file_nm) + " nm: " + range +
+                         " the value at " + std::to_string(file_nm) + " nm (ASTM E308 practice)");
+    };
+    if (!o.csv) {
+        if (grid.below_last_nm != 0) note_extension(first, grid.below_last_nm, "below", first_nm);
+        if (grid.above_first_nm != 0) note_extension(grid.above_first_nm, last, "above", last_nm);
         if (grid.interpolated)
-            std::printf("# note       reflectance interpolated linearly from %d nm to %d nm\n", file.step_nm, w.pitch);
+            PrintNote(o, "reflectance interpolated linearly from " + std::to_string(step_nm) + " nm to " +
+                             std::to_string(w.pitch) + " nm");
         std::printf("# L*a*b*     CIE 1976, relative to the white point above\n");
     }
 
     size_t name_width = 6;
-    for (const std::string& n : file.names) name_width = n.size() > name_width ? n.size() : name_width;
+    for (size_t s = 0; s < file.samples; ++s) name_width = std::max(name_width, file.Label(s).size());
     if (o.csv) std::printf("sample,X,Y,Z,x,y,L*,a*,b*\n");
     else
         std::printf("%-*s  %9s  %9s  %9s  %8s  %8s  %7s  %7s  %7s\n", static_cast<int>(name_width), "sample", "X",
                     "Y", "Z", "x", "y", "L*", "a*", "b*");
-    for (size_t s = 0; s < file.names.size(); ++s) {
-        const Xyz v = Tristimulus(grid.samples[s], w);
-        double x = 0, y = 0, L = 0, a = 0, b = 0;
-        Chromaticity(v, w.white, &x, &y);
-        CieLab(v, w.white, &L, &a, &b);
+    for (size_t s = 0; s < file.samples; ++s) {
+        const Row& r = rows[s];
         if (o.csv) {
-            std::printf("%s,%s,%s,%s,%s,%s,%s,%s,%s\n", CsvCell(file.names[s]).c_str(), Full(v.X).c_str(),
-                        Full(v.Y).c_str(), Full(v.Z).c_str(), Full(x).c_str(), Full(y).c_str(), Full(L).c_str(),
-                        Full(a).c_str(), Full(b).c_str());
+            std::printf("%s,%s,%s,%s,%s,%s,%s,%s,%s\n", CsvCell(file.Label(s)).c_str(), Full(r.v.X).c_str(),
+                        Full(r.v.Y).c_str(), Full(r.v.Z).c_str(), Full(r.x).c_str(), Full(r.y).c_str(),
+                        Full(r.L).c_str(), Full(r.a).c_str(), Full(r.b).c_str());
         } else {
             std::printf("%-*s  %s  %s  %s  %s  %s  %s  %s  %s\n", static_cast<int>(name_width),
-                        file.names[s].c_str(), Fixed(v.X, 4, 9).c_str(), Fixed(v.Y, 4, 9).c_str(),
-                        Fixed(v.Z, 4, 9).c_str(), Fixed(x, 5, 8).c_str(), Fixed(y, 5, 8).c_str(),
-                        Fixed(L, 2, 7).c_str(), Fixed(a, 2, 7).c_str(), Fixed(b, 2, 7).c_str());
+                        file.Label(s).c_str(), Fixed(r.v.X, 4, 9).c_str(), Fixed(r.v.Y, 4, 9).c_str(),
+                        Fixed(r.v.Z, 4, 9).c_str(), Fixed(r.x, 5, 8).c_str(), Fixed(r.y, 5, 8).c_str(),
+                        Fixed(r.L, 2, 7).c_str(), Fixed(r.a, 2, 7).c_str(), Fixed(r.b, 2, 7).c_str());
         }
     }
     return kExitOk;

@@ -1,0 +1,335 @@
+// CSV and tab-separated spectra, in either orientation:
+// - a wavelength per row: a header naming the columns (the wavelength column,
+//   then one name per sample), then rows of wavelength and one value per sample;
+// - a sample per row: a header whose spectral columns name wavelengths
+//   ("380", "380nm", "nm380", "R380", "SPEC_380", ...), optional id and name
+//   columns, then one row per sample.
+// Cells are separated by commas (tabs when the header has no comma); spaces
+// around a cell, a UTF-8 byte-order mark, blank lines and CRLF line ends are
+// ignored, and a cell may be quoted ("" for a quote inside).
+#include <cstring>
+
+#include "readers.h"
+#include "text.h"
+
+namespace tristim::cli {
+namespace {
+
+// One line of the file at a time, without copying.
+struct Lines {
+    std::string_view text;
+    size_t pos = 0;
+    int number = 0;
+
+    bool Next(std::string_view* line) {
+        if (pos >= text.size()) return false;
+        const char* start = text.data() + pos;
+        const void* nl = std::memchr(start, '\n', text.size() - pos);
+        const size_t len = nl ? static_cast<size_t>(static_cast<const char*>(nl) - start) : text.size() - pos;
+        pos += len + 1;
+        ++number;
+        *line = std::string_view(start, len);
+        if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
+        return true;
+    }
+};
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+// The cells of one line, one at a time, so that a line with more cells than
+// the header is refused at the first cell too many.
+struct Cells {
+    Cells(std::string_view l, char sep) : line(l), separator(sep) {}
+    std::string_view line;
+    char separator;
+    size_t pos = 0;
+    bool done = false;
+    std::string unquoted;  // a quoted cell with "" inside, undoubled
+    bool bad_quote = false;
+
+    bool Next(std::string_view* cell) {
+        if (done) return false;
+        size_t p = pos;
+        while (p < line.size() && line[p] == ' ') ++p;
+        if (p < line.size() && line[p] == '"') {
+            // Quoted: up to the closing quote, then spaces, then the separator.
+            unquoted.clear();
+            size_t q = p + 1;
+            bool doubled = false;
+            for (;; ++q) {
+                if (q >= line.size()) {
+                    bad_quote = true;
+                    return false;
+                }
+                if (line[q] != '"') continue;
+                if (q + 1 < line.size() && line[q + 1] == '"') {
+                    doubled = true;
+                    ++q;
+                    continue;
+                }
+                break;
+            }
+            std::string_view inner = line.substr(p + 1, q - p - 1);
+            if (doubled) {
+                for (size_t i = 0; i < inner.size(); ++i) {
+                    unquoted += inner[i];
+                    if (inner[i] == '"') ++i;
+                }
+                inner = unquoted;
+            }
+            size_t r = q + 1;
+            while (r < line.size() && (line[r] == ' ' || (line[r] == '\t' && separator != '\t'))) ++r;
+            if (r < line.size() && line[r] != separator) {
+                bad_quote = true;
+                return false;
+            }
+            done = r >= line.size();
+            pos = r + 1;
+            *cell = inner;
+            return true;
+        }
+        const void* sep = std::memchr(line.data() + pos, separator, line.size() - pos);
+        const size_t end = sep ? static_cast<size_t>(static_cast<const char*>(sep) - line.data()) : line.size();
+        *cell = Trim(line.substr(pos, end - pos));
+        done = sep == nullptr;
+        pos = end + 1;
+        return true;
+    }
+};
+
+bool IsBlank(std::string_view line) { return Trim(line).empty(); }
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return out;
+}
+
+class Reader {
+  public:
+    Reader(std::string_view text, const ReadOptions& options, Spectra* out, std::string* error)
+        : options_(options), out_(*out), error_(*error) {
+        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.remove_prefix(3);
+        lines_.text = text;
+    }
+
+    bool Read() {
+        std::string_view header;
+        while (lines_.Next(&header))
+            if (!IsBlank(header)) break;
+        if (lines_.number == 0 || IsBlank(header)) {
+            lines_.number = 1;
+            return Fail("empty file: expected a header row and rows of wavelength and reflectance");
+        }
+        separator_ = header.find(',') == std::string_view::npos && header.find('\t') != std::string_view::npos
+                         ? '\t' : ',';
+        std::vector<std::string> cells;
+        Cells c(header, separator_);
+        std::string_view cell;
+        while (c.Next(&cell)) {
+            if (cells.size() == kMaxColumns)
+                return Fail("the header names more than " + std::to_string(kMaxColumns) + " columns");
+            cells.emplace_back(cell);
+        }
+        if (c.bad_quote) return Fail("column " + std::to_string(cells.size() + 1) + ": a quote is not closed");
+        header_line_ = lines_.number;
+
+        size_t wavelength_columns = 0;
+        for (const std::string& h : cells) {
+            double nm = 0;
+            wavelength_columns += ParseWavelengthLabel(h, &nm) ? 1 : 0;
+        }
+        if (wavelength_columns >= 3) return ReadSampleRows(cells);
+        return ReadWavelengthRows(cells);
+    }
+
+  private:
+    bool Fail(const std::string& message) {
+        error_ = Shown(options_.shown_path) + ":" + std::to_string(lines_.number) + ": " + message;
+        return false;
+    }
+
+    // A value cell. Numbers too small to represent read as 0, with a note.
+    bool Value(std::string_view cell, size_t column, const std::string& what, double* v) {
+        switch (ParseNumber(cell, v)) {
+        case NumberRead::kOk:
+            return true;
+        case NumberRead::kUnderflow:
+            if (underflows_++ == 0)
+                first_underflow_ = "line " + std::to_string(lines_.number) + ", column " + std::to_string(column) +
+                                   ": '" + Shown(cell) + "'";
+            return true;
+        case NumberRead::kOverflow:
+            return Fail("column " + std::to_string(column) + what + ": '" + Shown(cell) +
+                        "' is too large for a number (it would give no finite result)");
+        case NumberRead::kInvalid:
+            break;
+        }
+        return Fail("column " + std::to_string(column) + what + ": '" + Shown(cell) + "' is not a finite number");
+    }
+
+    void Finish() {
+        if (underflows_ > 0)
+            out_.notes.push_back(first_underflow_ + " is too small to represent and reads as 0" +
+                                 (underflows_ > 1 ? " (as do " + std::to_string(underflows_ - 1) + " more)" : ""));
+        if (options_.percent) {
+            out_.scale = 100;
+            for (double& v : out_.values) v = v / 100;
+        }
+    }
+
+    bool TooFew(size_t got, size_t expected, const std::string& what) {
+        return Fail(std::to_string(got) + " cells, expected " + std::to_string(expected) + " (" + what + ")");
+    }
+
+    bool ReadWavelengthRows(const std::vector<std::string>& header) {
+        double number = 0;
+        if (ParseNumber(header[0], &number) != NumberRead::kInvalid)
+            return Fail("the first row must name the columns (it starts with the number " + Shown(header[0]) +
+                        "); add a header such as nm,sample1,sample2");
+        if (header.size() < 2) return Fail("no sample columns: the header names only the wavelength column");
+        out_.layout = Layout::kWavelengthRows;
+        for (size_t c = 1; c < header.size(); ++c) {
+            if (header[c].empty()) return Fail("column " + std::to_string(c + 1) + " of the header has no name");
+            out_.names.push_back(header[c]);
+            out_.cell_columns.push_back(static_cast<int>(c + 1));
+        }
+        const size_t columns = header.size();
+        out_.samples = columns - 1;
+        const std::string what = "the wavelength and " + std::to_string(columns - 1) + " samples";
+        std::string_view line;
+        while (lines_.Next(&line)) {
+            if (IsBlank(line)) continue;
+            Cells c(line, separator_);
+            std::string_view cell;
+            c.Next(&cell);
+            if (c.bad_quote) return Fail("column 1: a quote is not closed");
+            double nm = 0;
+            if (ParseNumber(cell, &nm) != NumberRead::kOk)
+                return Fail("column 1: wavelength '" + Shown(cell) + "' is not a number");
+            if (!out_.nm.empty() && nm <= out_.nm.back())
+                return Fail("wavelength " + Shown(cell) + " nm does not increase (previous row " +
+                            Number(out_.nm.back()) + " nm)");
+            size_t n = 1;
+            for (; c.Next(&cell); ++n) {
+                if (n == columns)
+                    return Fail("more than " + std::to_string(columns) + " cells, expected " +
+                                std::to_string(columns) + " (" + what + ")");
+                double v = 0;
+                if (!Value(cell, n + 1, " (" + Shown(out_.names[n - 1]) + ")", &v)) return false;
+                out_.values.push_back(v);
+            }
+            if (c.bad_quote) return Fail("column " + std::to_string(n + 1) + ": a quote is not closed");
+            if (n != columns) return TooFew(n, columns, what);
+            out_.nm.push_back(nm);
+            out_.row_lines.push_back(lines_.number);
+        }
+        ++lines_.number;  // the problem is at the end of the file
+        if (out_.nm.empty()) return Fail("no data rows below the header");
+        if (out_.nm.size() == 1) return Fail("only one data row; at least two are needed to know the spacing");
+        Finish();
+        return true;
+    }
+
+    bool ReadSampleRows(const std::vector<std::string>& header) {
+        out_.layout = Layout::kSampleRows;
+        // Each column is a wavelength, the id, the name, or not used.
+        constexpr int kUnused = -1, kId = -2, kName = -3;
+        std::vector<int> role(header.size(), kUnused);
+        bool has_id = false, has_name = false;
+        std::vector<std::string> unused;
+        for (size_t c = 0; c < header.size(); ++c) {
+            double nm = 0;
+            const std::string h = Lower(header[c]);
+            if (ParseWavelengthLabel(header[c], &nm)) {
+                if (!out_.nm.empty() && nm <= out_.nm.back())
+                    return Fail("column " + std::to_string(c + 1) + ": wavelength " + Shown(header[c]) +
+                                " does not increase (the column before is " + Number(out_.nm.back()) + " nm)");
+                role[c] = static_cast<int>(out_.nm.size());
+                out_.nm.push_back(nm);
+                out_.cell_columns.push_back(static_cast<int>(c + 1));
+            } else if (!has_id && (h == "sample_id" || h == "id" || h == "sampleid" || h == "#")) {
+                role[c] = kId;
+                has_id = true;
+            } else if (!has_name && (h == "sample_name" || h == "name" || h == "sample" || h == "samplename" ||
+                                     h == "label")) {
+                role[c] = kName;
+                has_name = true;
+            } else {
+                unused.push_back(Shown(header[c]));
+            }
+        }
+        if (!has_name && !unused.empty()) {  // a single other column names the samples
+            for (size_t c = 0; c < header.size(); ++c)
+                if (role[c] == kUnused) {
+                    role[c] = kName;
+                    has_name = true;
+                    unused.erase(unused.begin());
+                    break;
+                }
+        }
+        if (!unused.empty()) {
+            std::string list;
+            for (const std::string& u : unused) list += (list.empty() ? "" : ", ") + u;
+            out_.notes.push_back("columns not used: " + list);
+        }
+        const size_t columns = header.size();
+        const std::string what = "one per column of the header";
+        std::string_view line;
+        while (lines_.Next(&line)) {
+            if (IsBlank(line)) continue;
+            Cells c(line, separator_);
+            std::string_view cell;
+            size_t n = 0;
+            for (; c.Next(&cell); ++n) {
+                if (n == columns)
+                    return Fail("more than " + std::to_string(columns) + " cells, expected " +
+                                std::to_string(columns) + " (" + what + ")");
+                if (role[n] >= 0) {
+                    double v = 0;
+                    if (!Value(cell, n + 1, " (" + Shown(header[n]) + ")", &v)) return false;
+                    out_.values.push_back(v);
+                } else if (role[n] == kId) {
+                    out_.ids.emplace_back(cell);
+                } else if (role[n] == kName) {
+                    out_.names.emplace_back(cell);
+                }
+            }
+            if (c.bad_quote) return Fail("column " + std::to_string(n + 1) + ": a quote is not closed");
+            if (n != columns) return TooFew(n, columns, what);
+            out_.row_lines.push_back(lines_.number);
+            ++out_.samples;
+        }
+        ++lines_.number;
+        if (out_.samples == 0) return Fail("no data rows below the header");
+        Finish();
+        return true;
+    }
+
+    static std::string Number(double v) {
+        char buf[32];
+        buf[FormatShortest(v, buf)] = '\0';
+        return buf;
+    }
+
+    const ReadOptions& options_;
+    Spectra& out_;
+    std::string& error_;
+    Lines lines_;
+    char separator_ = ',';
+    int header_line_ = 0;
+    size_t underflows_ = 0;
+    std::string first_underflow_;
+};
+
+}  // namespace
+
+bool ReadDelimited(std::string_view text, const ReadOptions& options, Spectra* out, std::string* error) {
+    return Reader(text, options, out, error).Read();
+}
+
+}  // namespace tristim::cli

@@ -1,0 +1,11 @@
+# tristim_readers: the tristim program's file readers, a static library of
+# their own so that the fuzz build (which builds no tools) can link them. They
+# use the standard library only (and Little CMS for CGATS), never tristim.h.
+if(NOT TARGET tristim_readers)
+  add_library(tristim_readers STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/text.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/spectra.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/delimited.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/cgats.cpp)
+  target_include_directories(tristim_readers PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+endif()

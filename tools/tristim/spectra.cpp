@@ -1,0 +1,73 @@
+#include "spectra.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "readers.h"
+#include "text.h"
+
+namespace tristim::cli {
+
+std::string Spectra::Where(size_t sample, size_t band) const {
+    if (layout == Layout::kCgats)
+        return "set " + std::to_string(sample + 1) + ", field " + cell_fields[band];
+    const bool by_wavelength = layout == Layout::kWavelengthRows;
+    const int line = row_lines[by_wavelength ? band : sample];
+    const int column = cell_columns[by_wavelength ? sample : band];
+    std::string where = "line " + std::to_string(line) + ", column " + std::to_string(column);
+    if (by_wavelength && !names.empty()) where += " (" + Shown(names[sample]) + ")";
+    return where;
+}
+
+std::string Spectra::Label(size_t sample) const {
+    if (!names.empty() && !names[sample].empty()) return names[sample];
+    if (!ids.empty() && !ids[sample].empty()) return ids[sample];
+    return std::to_string(sample + 1);
+}
+
+bool ReadInput(const std::string& path, const std::string& shown_path, std::string* text, std::string* error) {
+    std::FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        *error = "cannot open " + Shown(shown_path) + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string content;
+    char buf[1 << 16];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
+    const bool failed = std::ferror(f) != 0;
+    const int err = errno;
+    if (f != stdin) std::fclose(f);
+    if (failed) {
+        *error = "cannot read " + Shown(shown_path) + ": " + std::strerror(err);
+        return false;
+    }
+    *text = std::move(content);
+    return true;
+}
+
+bool ReadSpectra(std::string_view text, const ReadOptions& options, Spectra* out, std::string* error) {
+    Spectra spectra;
+    const bool ok = LooksLikeCgats(text) ? ReadCgats(text, options, &spectra, error)
+                                         : ReadDelimited(text, options, &spectra, error);
+    if (!ok) return false;
+    if (options.reflectance && !spectra.values.empty()) {
+        double largest = spectra.values[0];
+        for (const double v : spectra.values) largest = v > largest ? v : largest;
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%.6g", largest * spectra.scale);
+        if (spectra.scale == 1 && largest > 5) {
+            *error = Shown(options.shown_path) + ": the largest value is " + shown +
+                     ", which is no reflectance factor (0 to 1): if the file is in percent, use --percent";
+            return false;
+        }
+        if (spectra.scale == 100 && largest < 1.5)
+            spectra.notes.push_back(std::string("the values are read in percent, but the largest is ") + shown +
+                                    ": they look like factors (0 to 1)");
+    }
+    *out = std::move(spectra);
+    return true;
+}
+
+}  // namespace tristim::cli

@@ -1,0 +1,75 @@
+// Spectra read from a measurement file: the file's own wavelengths and one
+// value per sample at each of them, with the sample ids and names the file
+// gives. The readers check the syntax and the limits below; what the values
+// mean (reflectance, a light source, colour-matching functions) is up to the
+// caller.
+//
+// Limits, so that time and memory grow with the data and not with a hostile
+// line: a header names at most kMaxColumns columns, a row is refused as soon
+// as it has more cells than the header, and the values take 8 bytes each
+// (each needs at least 2 bytes of the file).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tristim::cli {
+
+constexpr size_t kMaxColumns = 1000000;
+
+enum class Layout {
+    kWavelengthRows,  // CSV: a wavelength per row, a sample per column
+    kSampleRows,      // CSV or tab-separated: a sample per row, a wavelength per column
+    kCgats,           // CGATS text: a sample per set, spectral fields
+};
+
+struct Spectra {
+    Layout layout = Layout::kWavelengthRows;
+    std::vector<double> nm;          // the file's wavelengths, strictly increasing
+    size_t samples = 0;
+    std::vector<std::string> ids;    // one per sample, or empty when the file has none
+    std::vector<std::string> names;  // likewise
+    std::vector<double> values;      // as read, divided by the scale (100 for percent)
+    double scale = 1;
+
+    // Where each value stands in the file, for messages: the line of each
+    // row and the column of each cell (rows are wavelengths or samples).
+    std::vector<int> row_lines;
+    std::vector<int> cell_columns;
+    std::vector<std::string> cell_fields;  // CGATS: the field name of each spectral column
+
+    std::vector<std::string> notes;  // what the reader found worth saying
+
+    size_t bands() const { return nm.size(); }
+    double At(size_t sample, size_t band) const {
+        return layout == Layout::kWavelengthRows ? values[band * samples + sample]
+                                                 : values[sample * nm.size() + band];
+    }
+    // "line 12, column 4 (name)" or, for CGATS, "set 3, field SPEC_400".
+    std::string Where(size_t sample, size_t band) const;
+    // The sample as the output labels it: its name, else its id, else its number.
+    std::string Label(size_t sample) const;
+};
+
+struct ReadOptions {
+    std::string shown_path;  // the file as messages name it
+    // Reflectance: the values are factors (0 to 1) unless percent says they
+    // are in percent. A file whose largest value exceeds 5 read as factors is
+    // refused (it is almost surely in percent); in percent, a largest value
+    // below 1.5 gets a note (it is almost surely in factors).
+    bool reflectance = true;
+    bool percent = false;
+};
+
+// Reads a file or standard input ("-") whole. On failure *error gives the
+// system's reason.
+bool ReadInput(const std::string& path, const std::string& shown_path, std::string* text, std::string* error);
+
+// Reads spectra from text, recognising the layout by its content. On failure
+// returns false and sets *error to a message that starts with "path:line: "
+// (CGATS: "path: ") and says what was expected.
+bool ReadSpectra(std::string_view text, const ReadOptions& options, Spectra* out, std::string* error);
+
+}  // namespace tristim::cli
