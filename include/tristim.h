@@ -29,21 +29,40 @@
  *
  * Ownership
  *   The library owns everything it hands out; the host never frees it.
- *   Addresses into the per-process stores (weights of illuminants 1..28,
- *   colour-matching functions of observers 1 and 2, white points of weight
- *   sets) stay valid until the library is unloaded and show later
- *   replacements of the same set. Addresses into the shared block (weights of
- *   illuminants 40..42, colour-matching functions of observers 10..12, the
- *   registered white point) stay valid while the library is loaded; their
- *   contents change with the next call, in any process of the same user, that
- *   refills the same buffer. Inputs are copied during the call; the library
- *   keeps no address into host memory.
+ *   Addresses into the stores (weights of illuminants 1..28, colour-matching
+ *   functions of observers 1 and 2, white points of weight sets) stay valid
+ *   until the library is unloaded and show later replacements of the same set
+ *   that fit its arrays (see SetWeightValue, SetCMF). Addresses of result
+ *   buffers (weights of illuminants 40..42, colour-matching functions of
+ *   observers 10..12, the registered white point) stay valid while the
+ *   library is loaded; each buffer belongs to this process, and its contents
+ *   change with the next call of this process that refills it. Inputs are
+ *   copied during the call; the library keeps no address into host memory.
+ *
+ * Reading arrays
+ *   Every x, y, z array the library hands out (weights, colour-matching
+ *   functions, result buffers) is readable for at least 421 doubles, the most
+ *   values any pitch implies, whatever the current pitch is when the host
+ *   reads it; values past those stored read as 0. So a host that set pitch 1
+ *   and reads 421 values never reads past an array, even when another process
+ *   moved the shared pitch to 10 in between and a 43-value set came back.
  *
  * Sharing
- *   The current pitch and the shared buffers are one block for every process
- *   of the same user that has the library loaded. The first such process finds
- *   pitch 10 and every buffer zero. Everything else is per process. The
- *   library takes no locks: call it from one thread at a time per process.
+ *   Only the current pitch is shared: one value for every process of the same
+ *   user that has the library loaded (the first such process finds 10).
+ *   Only SetWavelengthPitch and Initialize change it. Everything else is per
+ *   process. The environment variable TRISTIM_SHARED_BLOCK, read once when
+ *   the library is loaded, chooses whose pitch a process shares: unset or
+ *   empty, the user's; "private", none (a pitch of this process alone); a name
+ *   of 1 to 64 characters from A-Z a-z 0-9 _ -, that of the user's processes
+ *   that give the same name; any other value, none.
+ *
+ * Threads
+ *   One process-wide lock serialises the exports: a host may call them from
+ *   any thread. The memory the library hands out is not synchronised: a later
+ *   call of any thread may refill or replace what an address shows, so a host
+ *   that reads handed-out arrays while other threads call the library
+ *   arranges that itself.
  */
 #ifndef TRISTIM_H
 #define TRISTIM_H
@@ -135,9 +154,10 @@ typedef struct ListItem {
 /* GetWeightValue()
  *   Writes into *out the x, y, z weight arrays of (observer, illuminant,
  *   current pitch). Illuminants 1..28: addresses into the store. Illuminants
- *   40..42: the set is copied into that illuminant's shared buffer (421 zeroed
- *   slots per channel, then 421 values at pitch 1, 81 at pitch 5, 43 at any
- *   other pitch, never more than the set holds) and the buffer is handed out.
+ *   40..42: the set is copied into this process's buffer of that illuminant
+ *   (421 zeroed slots per channel, then 421 values at pitch 1, 81 at pitch 5,
+ *   43 at any other pitch, never more than the set holds) and the buffer is
+ *   handed out.
  *   Built-in and derived 10 nm sets hold 43 values (360, 370, ..., 780 nm),
  *   derived 1 nm sets 421 (360, 361, ..., 780 nm).
  *   Refusal: three null addresses (unknown illuminant, or no set at the pitch). */
@@ -146,8 +166,11 @@ TRISTIM_API void TRISTIM_CALL GetWeightValue(int observer, int illuminant, XyzAr
 /* SetWeightValue()
  *   Adds or replaces the weight set of (observer, illuminant, pitch) with
  *   count values per channel copied from *arrays and the white point *white.
- *   A replacement overwrites values in place (earlier addresses show the new
- *   values); values beyond the count of the set's creation are dropped.
+ *   A replacement keeps every value it brings: up to 421 values per channel
+ *   it overwrites in place (earlier addresses show the new values); a longer
+ *   one moves the set to new arrays, and earlier addresses keep the values
+ *   they showed. Values past a shorter replacement's count keep what they
+ *   held.
  *   Accepts illuminant 1..28 or 40..42, any observer and pitch, count >= 0.
  *   Returns 1 when stored, 0 otherwise (nothing stored). Neither rebuilds the
  *   capability list nor derives anything. */
@@ -158,13 +181,13 @@ TRISTIM_API int32_t TRISTIM_CALL SetWeightValue(int observer, int illuminant, in
 /* GetWhitePoint()
  *   Illuminant 1..28 or 40..42: the address of the white point of the set of
  *   (observer, illuminant, current pitch), in the store. Illuminant 0: the
- *   first registered white point (SetIlluminant, kind 2), copied into the
- *   shared white-point buffer, for any observer. Otherwise null. */
+ *   first registered white point (SetIlluminant, kind 2), copied into this
+ *   process's white-point buffer, for any observer. Otherwise null. */
 TRISTIM_API const XyzTriple *TRISTIM_CALL GetWhitePoint(int observer, int illuminant);
 
 /* SetWavelengthPitch()
- *   Makes pitch (nm, low 16 bits) the current pitch of every process of this
- *   user that has the library loaded. Never refuses; changes no store and does
+ *   Makes pitch (nm, low 16 bits) the current pitch of every process that
+ *   shares this one's (see Sharing). Never refuses; changes no store and does
  *   not rebuild the capability list. */
 TRISTIM_API void TRISTIM_CALL SetWavelengthPitch(int pitch);
 
@@ -180,8 +203,10 @@ TRISTIM_API uint32_t TRISTIM_CALL GetWavelengthPitch(void);
  *   pitch. Observers 1, 2: addresses into the store; at pitch 1 they start at
  *   value 20 (380 nm for the built-in sets: 401 values to 780 nm); at pitch 5
  *   81 values from 380 nm on a scale 100 times the 1 nm set's. Observers
- *   10..12: copied into the observer's shared buffer (421 slots per channel,
- *   from value 20 at pitch 1, from value 0 otherwise, the rest zero).
+ *   10..12: copied into this process's buffer of the observer (421 slots per
+ *   channel, from value 20 at pitch 1, from value 0 otherwise, the rest
+ *   zero); a derivation pass refills it with the observer's 1 nm values from
+ *   value 0.
  *   Refusal: three null addresses. */
 TRISTIM_API void TRISTIM_CALL GetCMF(int observer, XyzArrays *out);
 
@@ -190,8 +215,12 @@ TRISTIM_API void TRISTIM_CALL GetCMF(int observer, XyzArrays *out);
  *   colour-matching functions at cmf->step. Every accepted call appends an
  *   item to the observer list. Refused (0, nothing changes): another observer
  *   id, step 0, a value count below 0 or above 32767, null pointers. A
- *   replacement overwrites in place and drops values beyond the set's
- *   original count. Returns 1 when stored. */
+ *   replacement with more values than the set holds takes all of them and
+ *   the record's first and last wavelength (in place while they fit, up to
+ *   441 values: 20 before the 421 that pitch 1 hands out; else in new arrays,
+ *   earlier addresses keeping their values); a shorter one overwrites its
+ *   values and keeps the set's wavelengths and the values past its count.
+ *   Returns 1 when stored. */
 TRISTIM_API int32_t TRISTIM_CALL SetCMF(int observer, const CmfRecord *cmf);
 
 /* GetObserverListCount()
@@ -215,7 +244,14 @@ TRISTIM_API int32_t TRISTIM_CALL GetObserverItem(int32_t index, ListItem *out);
  *   only missing sets of 1..28) and rebuilds the capability list at the
  *   current pitch. Refused (0, nothing changes): another illuminant id, step
  *   0, a value count below 0 or above 32767, null pointers. Returns 1 when
- *   stored. */
+ *   stored.
+ *   The derivation places these spectrum layouts on the 1 nm grid from 360
+ *   to 780 nm: step 1 from 360 nm or from 380 nm (zero from 360 to 379 nm;
+ *   a spectrum that ends early is zero after its last value), and step 5
+ *   from 360 nm to at least 780 nm. It passes over any other layout, and a
+ *   spectrum whose weights would not be finite, and goes on with the next
+ *   spectrum: an id whose new spectrum it cannot place keeps the weight sets
+ *   it had (none for a new id), and SetIlluminant still returns 1. */
 TRISTIM_API int32_t TRISTIM_CALL SetIlluminant(int illuminant, const IlluminantRecord *record);
 
 /* GetIlluminant()
@@ -254,7 +290,8 @@ TRISTIM_API int32_t TRISTIM_CALL GetIlluminantItem(int32_t index, ListItem *out)
  *   Loads the built-in weight tables, colour-matching functions and spectra,
  *   derives the missing weight sets, sets the current pitch to 10 and builds
  *   the capability list for pitch 10, whose result it returns (1 with the
- *   built-in data). text is not used. Afterwards the process locale is the
+ *   built-in data). text is not used. Sets the shared pitch to 10 for every
+ *   process that shares it. Afterwards the process locale is the
  *   environment's default (setlocale(LC_ALL, "")). May be called again:
  *   stores keep their sizes, built-in keys get the built-in values back, the
  *   observer list grows by 4. */

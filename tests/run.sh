@@ -37,7 +37,7 @@ build_and_test() {
   cmake --build --preset "$1" -j "$jobs"
   ctest --preset "$1" -j "$jobs"
 }
-for preset in dev asan; do
+for preset in dev asan tsan; do
   step "$preset build and tests" build_and_test "$preset"
 done
 

@@ -61,8 +61,16 @@ std::string RunPeer(std::vector<std::string> commands) {
     return out;
 }
 
-std::string ObjectPath() {
-    return "/dev/shm/tristim-u" + std::to_string(geteuid()) + "-v1";
+// Every test shares a block of its own name among the peers it starts, so
+// that the tests can run at the same time as each other and as the user's
+// own hosts.
+std::string BlockName() {
+    return "test-" + std::to_string(getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
+std::string ObjectPath(const std::string& name) {
+    return "/dev/shm/tristim-u" + std::to_string(geteuid()) + "-v1-" + name;
 }
 
 class SharedBlock : public ::testing::Test {
@@ -72,10 +80,13 @@ class SharedBlock : public ::testing::Test {
         char tmpl[] = "/tmp/tristim-block-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
+        setenv("TRISTIM_SHARED_BLOCK", BlockName().c_str(), 1);
     }
     void TearDown() override {
-        for (const char* f : {"a", "b", "c"}) unlink((dir_ + "/" + f).c_str());
+        for (const char* f : {"a", "b", "c", "d", "go", "stop"}) unlink((dir_ + "/" + f).c_str());
         rmdir(dir_.c_str());
+        unlink(ObjectPath(BlockName()).c_str());
+        unsetenv("TRISTIM_SHARED_BLOCK");
     }
     std::string Signal(const char* name) const { return dir_ + "/" + name; }
 };
@@ -125,7 +136,7 @@ TEST_F(SharedBlock, ObjectOpenToOthersIsNeverMapped) {
     // An object under our name that others may read or write (or that
     // another user owns) is not used: each process works with a private
     // block, and the object's contents stay as they were.
-    const std::string path = ObjectPath();
+    const std::string path = ObjectPath(BlockName());
     unlink(path.c_str());
     const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
     ASSERT_GE(fd, 0);
@@ -146,5 +157,68 @@ TEST_F(SharedBlock, ObjectOpenToOthersIsNeverMapped) {
     // With the stray object gone the block is shared again.
     EXPECT_EQ(RunPeer({"zero?", "pitch"}), "zero\n10\n");
 }
+
+TEST_F(SharedBlock, PassesOfOtherProcessesLeaveThePitchAlone) {
+    // Two processes store spectra as fast as they can while a third, which
+    // set pitch 5, watches it: every derivation pass used to set pitch 1 for
+    // all processes and could leave it there.
+    Peer first({"init", "touch", Signal("a"), "await", Signal("go"), "race", "300"});
+    Peer second({"init", "touch", Signal("b"), "await", Signal("go"), "race", "300"});
+    Peer watcher({"await", Signal("a"), "await", Signal("b"), "setpitch", "5", "touch", Signal("go"),
+                  "steady", Signal("stop"), "pitch"});
+    int status = 0;
+    first.Finish(&status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    second.Finish(&status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    RunPeer({"touch", Signal("stop")});
+    EXPECT_EQ(watcher.Finish(), "steady\n5\n");
+}
+
+TEST_F(SharedBlock, ResultBuffersBelongToEachProcess) {
+    // A weight set of a user illuminant that one host holds does not change
+    // when another host asks for the same illuminant.
+    Peer holder({"init", "user40", "0", "hold40", "touch", Signal("a"), "await", Signal("b"),
+                 "held40?"});
+    RunPeer({"await", Signal("a"), "init", "user40", "3", "query40", "touch", Signal("b")});
+    EXPECT_EQ(holder.Finish(), "same\n");
+}
+
+TEST_F(SharedBlock, ArraysStayReadableWhenAnotherProcessMovesThePitch) {
+    // The host set pitch 1 to read 421 values; another process moves the
+    // pitch to 10 before its query, which hands out the 43-value table.
+    Peer reader({"init", "setpitch", "1", "touch", Signal("a"), "await", Signal("b"), "read421",
+                 "4", "pitch"});
+    RunPeer({"await", Signal("a"), "setpitch", "10", "touch", Signal("b")});
+    EXPECT_EQ(reader.Finish(), "read\n10\n");
+}
+
+// TRISTIM_SHARED_BLOCK of two processes, and whether they share the pitch.
+struct Choice {
+    const char* setting;
+    bool shared;
+};
+
+class BlockChoice : public SharedBlock, public ::testing::WithParamInterface<Choice> {};
+
+TEST_P(BlockChoice, DecidesWhoSharesThePitch) {
+    const Choice c = GetParam();
+    if (c.setting != nullptr) {
+        setenv("TRISTIM_SHARED_BLOCK", c.setting, 1);
+    } else {
+        unsetenv("TRISTIM_SHARED_BLOCK");
+    }
+    Peer writer({"setpitch", "7", "touch", Signal("a"), "await", Signal("b")});
+    EXPECT_EQ(RunPeer({"await", Signal("a"), "pitch", "touch", Signal("b")}), c.shared ? "7\n" : "10\n");
+    writer.Finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, BlockChoice,
+    ::testing::Values(Choice{nullptr, true}, Choice{"", true}, Choice{"suite_A-1", true},
+                      Choice{"0123456789012345678901234567890123456789012345678901234567890123", true},
+                      Choice{"01234567890123456789012345678901234567890123456789012345678901234", false},
+                      Choice{"private", false}, Choice{"with space", false}, Choice{"../x", false},
+                      Choice{"caf\xc3\xa9", false}));
 
 }  // namespace

@@ -194,12 +194,15 @@ TEST_F(DerivationPass, LayoutsThePassCannotPlace) {
     // after them gets its sets, and the pitch is never touched.
     Spectrum ramp = MakeSpectrum(360, 780, 1, [](int nm) { return nm / 100.0; });
     for (Spectrum* unplaceable : {&step10, &from400}) {
+        ASSERT_EQ(Store(41, good), 1);
+        const double flat_x = store::FindWeightSet(2, 41, 1)->white_point.X;
+        ASSERT_EQ(ClearUserIlluminant(41), 1);
         SetWavelengthPitch(7);
         ASSERT_EQ(Store(40, *unplaceable), 1);
         EXPECT_FALSE(HasSet(1, 40, 1));
         ASSERT_EQ(Store(41, ramp), 1);  // after 40 in the store
-        EXPECT_TRUE(HasSet(1, 41, 1));
-        EXPECT_TRUE(HasSet(2, 41, 10));
+        EXPECT_NE(store::FindWeightSet(2, 41, 1)->white_point.X, flat_x);
+        EXPECT_NE(store::FindWeightSet(2, 41, 10)->white_point.X, flat_x);
         EXPECT_EQ(GetWavelengthPitch(), 7u);
         SetWavelengthPitch(10);
         ASSERT_EQ(ClearUserIlluminant(40), 1);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <ostream>
@@ -279,6 +281,72 @@ TEST(Weights10nm, NoLightBelow380nm) {
         for (int c = 0; c < 3; ++c) {
             EXPECT_EQ(w.Channel(c)[0], 0.0) << degrees << " deg, channel " << c;
             EXPECT_LT(w.Channel(c)[1], 0.0) << degrees << " deg, channel " << c;
+        }
+    }
+}
+
+// ---- Order of the additions --------------------------------------------------
+
+// Both forms exactly as their sums are defined, one channel and one node after
+// the other: the kernels run independent sums side by side, and must give
+// these bits, not merely close values.
+void DefinitionOrder(const double* s, const XyzArrays& cmf, Factors& f10, Factors& f1) {
+    double sum = 0.0;
+    for (int k = 0; k < kPoints1nm; ++k) sum = sum + cmf.y[k] * s[k];
+    const double* const cbar[3] = {cmf.x, cmf.y, cmf.z};
+    double* const white10[3] = {&f10.white.X, &f10.white.Y, &f10.white.Z};
+    double* const white1[3] = {&f1.white.X, &f1.white.Y, &f1.white.Z};
+    for (int c = 0; c < 3; ++c) {
+        std::vector<double>& out10 = c == 0 ? f10.x : c == 1 ? f10.y : f10.z;
+        std::vector<double>& out1 = c == 0 ? f1.x : c == 1 ? f1.y : f1.z;
+        *white10[c] = 0.0;
+        for (int b = 0; b < kNodes10nm; ++b) {
+            double total = 0.0;
+            for (int j = 0; j < 41; ++j) {
+                const int k = 10 * b - 20 + j;
+                if (k >= 0 && k < kPoints1nm)
+                    total = total + (s[k] * CoefficientTableOfNode(b)[j]) * cbar[c][k];
+            }
+            out10[b] = total / (sum / 100.0);
+            *white10[c] = *white10[c] + out10[b];
+        }
+        *white1[c] = 0.0;
+        for (int k = 0; k < kPoints1nm; ++k) {
+            out1[k] = (100.0 / sum) * (cbar[c][k] * s[k]);
+            *white1[c] = *white1[c] + out1[k];
+        }
+    }
+}
+
+bool SameBits(const Factors& a, const Factors& b, int n) {
+    for (int c = 0; c < 3; ++c)
+        if (std::memcmp(a.Channel(c).data(), b.Channel(c).data(), n * sizeof(double)) != 0) return false;
+    return std::memcmp(&a.white, &b.white, sizeof a.white) == 0;
+}
+
+// F11 and a spectrum whose values span six decades, where any other order of
+// the additions rounds differently, under both observers.
+TEST(Weights, SameBitsAsTheDefinedOrderOfAdditions) {
+    const std::vector<double> wide = [] {
+        std::vector<double> s(kPoints1nm);
+        uint32_t state = 12345;
+        for (double& v : s) {
+            state = state * 1664525u + 1013904223u;
+            v = std::pow(10.0, (state >> 8) % 6000 / 1000.0 - 3.0);
+        }
+        return s;
+    }();
+    const std::vector<double> f11 = IlluminantF11();
+    ASSERT_EQ(f11.size(), static_cast<size_t>(kPoints1nm)) << "published spectrum missing";
+    for (const std::vector<double>* s : {&f11, &wide}) {
+        for (int degrees : {2, 10}) {
+            const XyzArrays cmf = Observer(degrees).Arrays();
+            Factors w10, w1, d10, d1;
+            ASSERT_EQ(ComputeWeights10nm(s->data(), cmf, w10.Arrays(), &w10.white), 1);
+            ASSERT_EQ(ComputeWeights1nm(s->data(), cmf, w1.Arrays(), &w1.white), 1);
+            DefinitionOrder(s->data(), cmf, d10, d1);
+            EXPECT_TRUE(SameBits(w10, d10, kNodes10nm)) << degrees << " deg, 10 nm";
+            EXPECT_TRUE(SameBits(w1, d1, kPoints1nm)) << degrees << " deg, 1 nm";
         }
     }
 }

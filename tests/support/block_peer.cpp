@@ -14,6 +14,17 @@
 //                    illuminant, and print "complete" if every set the pass should
 //                    derive is there and the user observer's sets equal observer
 //                    1's, else "incomplete"                                       (internals)
+//   init             Initialize
+//   race N           store N 1 nm spectra under 40, 41, 42 in turn
+//   steady PATH      until PATH exists, check that the pitch stays what it was;
+//                    print "steady", or "moved to N" at the first change
+//   user40 SLOPE     store a 1 nm ramp of that slope under illuminant 40
+//   hold40           take the pitch-10 weights of (1, 40) and remember their values
+//   query40          ask for the weights of (1, 40) again
+//   held40?          print "same" if the weights taken by hold40 still show their
+//                    values, else "changed"
+//   read421 ILL      read 421 values of every channel of (1, ILL) at the current
+//                    pitch and print "read"
 //   touch PATH       create PATH (a signal to another process)
 //   await PATH       wait until PATH exists (20 s at most, then exit 3)
 //   hold             sleep until killed (60 s at most)
@@ -23,11 +34,10 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "include/tristim.h"
 #if defined(TRISTIM_PEER_INTERNALS)
-#include <vector>
-
 #include "block/shared_block.h"
 #include "store/illuminant_store.h"
 #include "store/observer_store.h"
@@ -35,6 +45,28 @@
 #endif
 
 namespace {
+
+// A 1 nm spectrum from 360 to 780 nm rising with slope (a flat one for 0).
+std::vector<double> Ramp(double slope) {
+    std::vector<double> v(421);
+    for (int i = 0; i < 421; ++i) v[static_cast<size_t>(i)] = 1.0 + slope * i / 420.0;
+    return v;
+}
+
+int32_t StoreRamp(int illuminant, double slope) {
+    std::vector<double> v = Ramp(slope);
+    const IlluminantRecord r{3, 360, 780, 1, v.data()};
+    return SetIlluminant(illuminant, &r);
+}
+
+XyzArrays g_held{};
+std::vector<double> g_held_values;
+
+std::vector<double> ValuesOf(const XyzArrays& a) {
+    std::vector<double> v;
+    for (const double* c : {a.x, a.y, a.z}) v.insert(v.end(), c, c + 421);
+    return v;
+}
 
 #if defined(TRISTIM_PEER_INTERNALS)
 using tristim::block::kBufferDoubles;
@@ -114,6 +146,41 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(cmd, "derive-check") == 0) {
             std::puts(DerivedSetsComplete() ? "complete" : "incomplete");
 #endif
+        } else if (std::strcmp(cmd, "init") == 0) {
+            if (Initialize("") != 1) return 4;
+        } else if (std::strcmp(cmd, "race") == 0) {
+            for (int n = 0; n < std::atoi(arg); ++n) StoreRamp(40 + n % 3, n % 7);
+            ++i;
+        } else if (std::strcmp(cmd, "steady") == 0) {
+            const uint32_t pitch = GetWavelengthPitch();
+            uint32_t now = pitch;
+            while (now == pitch && !std::filesystem::exists(arg)) now = GetWavelengthPitch();
+            if (now == pitch) {
+                std::puts("steady");
+            } else {
+                std::printf("moved to %u\n", static_cast<unsigned>(now));
+            }
+            ++i;
+        } else if (std::strcmp(cmd, "user40") == 0) {
+            if (StoreRamp(40, std::atof(arg)) != 1) return 4;
+            ++i;
+        } else if (std::strcmp(cmd, "hold40") == 0) {
+            GetWeightValue(1, 40, &g_held);
+            if (g_held.y == nullptr) return 4;
+            g_held_values = ValuesOf(g_held);
+        } else if (std::strcmp(cmd, "query40") == 0) {
+            XyzArrays again{};
+            GetWeightValue(1, 40, &again);
+        } else if (std::strcmp(cmd, "held40?") == 0) {
+            std::puts(ValuesOf(g_held) == g_held_values ? "same" : "changed");
+        } else if (std::strcmp(cmd, "read421") == 0) {
+            XyzArrays a{};
+            GetWeightValue(1, std::atoi(arg), &a);
+            if (a.y == nullptr) return 4;
+            volatile double sum = 0;
+            for (double v : ValuesOf(a)) sum = sum + v;
+            std::puts("read");
+            ++i;
         } else if (std::strcmp(cmd, "touch") == 0) {
             if (FILE* f = std::fopen(arg, "w")) std::fclose(f);
             ++i;

@@ -15,7 +15,8 @@
 
 namespace tristim::host {
 
-inline void StartFreshLibrary() {
+// The library as a host finds it right after loading, before Initialize.
+inline void ReleaseLibrary() {
     store::ReleaseIlluminantList();
     store::ReleaseObserverList();
     store::ReleaseWhitePointRegistry();
@@ -23,6 +24,10 @@ inline void StartFreshLibrary() {
     store::ReleaseIlluminantStore();
     store::ReleaseObserverStore();
     block::SetCurrentPitch(10);
+}
+
+inline void StartFreshLibrary() {
+    ReleaseLibrary();
     ASSERT_EQ(Initialize(""), 1);
 }
 
