@@ -5,6 +5,7 @@
 #include "derive/resample.h"
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace tristim::derive {
@@ -17,16 +18,15 @@ constexpr std::array<double, N> Grid(int first_nm, int step_nm) {
     return grid;
 }
 
-// The wavelengths of input and output, in nm. ResampleTo1nm rewrites them on
-// every call (always with the same exact integers); they start out filled too,
-// so InterpolateAt reads a valid grid even before the first resampling.
-std::array<double, kPoints5nm> WavelengthGrid5nm = Grid<kPoints5nm>(360, 5);
-std::array<double, kPoints1nm> WavelengthGrid1nm = Grid<kPoints1nm>(360, 1);
+// The wavelengths of input and output, in nm: exact integers.
+constexpr std::array<double, kPoints5nm> kWavelengthGrid5nm = Grid<kPoints5nm>(360, 5);
+constexpr std::array<double, kPoints1nm> kWavelengthGrid1nm = Grid<kPoints1nm>(360, 1);
 
-// The value at x of the n >= 3 values p at the ascending wavelengths g. Every
-// product and quotient is grouped, and every sum ordered, exactly as written so
-// that results agree to the last bit with every other build of this scheme; do
-// not "simplify" the formulas (fold the denominators, reorder the terms).
+// The value at x of the n >= 3 values p at the evenly spaced ascending
+// wavelengths g. Every product and quotient is grouped, and every sum ordered,
+// exactly as written so that results agree to the last bit with every other
+// build of this scheme; do not "simplify" the formulas (fold the denominators,
+// reorder the terms).
 int InterpolateOnGrid(double x, double* out, const double* g, const double* p, int n) {
     if (x <= g[1]) {
         // Start quadratic through the first three points; extrapolates below g[0].
@@ -47,9 +47,16 @@ int InterpolateOnGrid(double x, double* out, const double* g, const double* p, i
         return 1;
     }
     // Cubic through the interval g[i+1] <= x < g[i+2] and one point on each
-    // side; only x that is not a number fails every test.
-    for (int i = 0; i + 3 < n; ++i) {
-        if (!(g[i] < x && g[i + 1] <= x && x < g[i + 2] && x < g[i + 3])) continue;
+    // side. On an ascending grid at most one i qualifies; the grid's even
+    // steps tell where, and the neighbours are tried too, since the division
+    // may round across a grid point. Only x that is not a number fails.
+    if (std::isnan(x)) return 0;
+    const int guess = static_cast<int>((x - g[0]) / (g[1] - g[0])) - 1;
+    const auto qualifies = [&](int i) {
+        return i >= 0 && i + 3 < n && g[i] < x && g[i + 1] <= x && x < g[i + 2] && x < g[i + 3];
+    };
+    for (int i = guess - 1; i <= guess + 1; ++i) {
+        if (!qualifies(i)) continue;
         const double g0 = g[i], g1 = g[i + 1], g2 = g[i + 2], g3 = g[i + 3];
         const double q0 = p[i], q1 = p[i + 1], q2 = p[i + 2], q3 = p[i + 3];
         const double c0 = (x - g1) * (x - g2) * (x - g3) * q0 / (g0 - g1) / (g0 - g2) / (g0 - g3);
@@ -65,14 +72,12 @@ int InterpolateOnGrid(double x, double* out, const double* g, const double* p, i
 }  // namespace
 
 int InterpolateAt(double x, double* out, const double* in85) {
-    return InterpolateOnGrid(x, out, WavelengthGrid5nm.data(), in85, kPoints5nm);
+    return InterpolateOnGrid(x, out, kWavelengthGrid5nm.data(), in85, kPoints5nm);
 }
 
 int ResampleTo1nm(const double* in85, double* out421) {
-    WavelengthGrid5nm = Grid<kPoints5nm>(360, 5);
-    WavelengthGrid1nm = Grid<kPoints1nm>(360, 1);
     for (int i = 0; i < kPoints1nm; ++i) {
-        if (InterpolateAt(WavelengthGrid1nm[i], &out421[i], in85) == 0) return 0;
+        if (InterpolateAt(kWavelengthGrid1nm[i], &out421[i], in85) == 0) return 0;
     }
     return 1;
 }
