@@ -28,6 +28,8 @@ command -v clang++ >/dev/null || need+=(clang)
 [ -n "$(find /usr/lib/llvm-*/lib/clang -name 'libclang_rt.fuzzer-x86_64.a' 2>/dev/null)" ] || need+=(libclang-rt-dev)
 [ -f /usr/lib/x86_64-linux-gnu/cmake/GTest/GTestConfig.cmake ] || need+=(libgtest-dev)
 [ -d /usr/src/googletest ] || need+=(googletest)
+# localedef needs the locale sources to build de_DE.UTF-8 for the locale test.
+[ -f /usr/share/i18n/locales/de_DE ] || need+=(locales)
 step "packages" bash tools/install-packages.sh ${need[@]+"${need[@]}"}
 
 jobs=$(nproc)
@@ -35,7 +37,7 @@ jobs=$(nproc)
 build_and_test() {
   cmake --preset "$1" >/dev/null
   cmake --build --preset "$1" -j "$jobs"
-  ctest --preset "$1" -j "$jobs"
+  bash tests/run-ctest.sh --preset "$1" -j "$jobs"
 }
 for preset in dev asan tsan; do
   step "$preset build and tests" build_and_test "$preset"
@@ -57,6 +59,7 @@ fuzz_exports() {
 step "fuzzing the exports" fuzz_exports
 
 if [ "${1:-}" != "--linux" ] && [ -x .ci/windows.sh ]; then
+  step "packages and their consumers" bash tests/consumer/run.sh
   step "windows" .ci/windows.sh
 fi
 echo "== all steps passed in $((SECONDS - run_start)) s"
