@@ -1,0 +1,101 @@
+// Fuzz target for the tristim program's file readers: any bytes, read as a
+// measurement file, either give spectra that keep every promise of the
+// Spectra record or a refusal with a message; never a crash, a hang, memory
+// beyond a few times the input, or raw bytes in a message. Number parsing is
+// checked against std::from_chars on the way.
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "spectra.h"
+#include "text.h"
+
+namespace {
+
+using namespace tristim::cli;
+
+void Check(bool ok, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "readers_fuzz: broken promise: %s\n", what);
+    std::abort();
+}
+
+// A message is safe to print: no control bytes but the newline-free text, no
+// byte that is not part of well-formed UTF-8.
+void CheckShown(const std::string& message) {
+    Check(Shown(message) == message, "a message carries bytes that Shown() escapes");
+}
+
+void CheckSpectra(const Spectra& s, size_t input_size) {
+    const size_t bands = s.bands();
+    Check(bands > 0 && s.samples > 0, "spectra without bands or samples");
+    Check(s.values.size() == bands * s.samples, "values do not fill bands x samples");
+    Check(s.values.size() * 2 <= input_size + 16, "more values than the input can hold");
+    for (size_t b = 0; b < bands; ++b) {
+        Check(std::isfinite(s.nm[b]), "a wavelength is not finite");
+        Check(b == 0 || s.nm[b] > s.nm[b - 1], "wavelengths do not increase");
+    }
+    for (const double v : s.values) Check(std::isfinite(v), "a value is not finite");
+    Check(s.ids.empty() || s.ids.size() == s.samples, "ids are not one per sample");
+    Check(s.names.empty() || s.names.size() == s.samples, "names are not one per sample");
+    Check(s.scale == 1 || s.scale > 0, "scale");
+    for (size_t i = 0; i < s.samples; ++i) {
+        // Every value has a place to name in a message.
+        CheckShown(s.Where(i, 0));
+        CheckShown(s.Where(i, bands - 1));
+        (void)s.Label(i);
+        (void)s.At(i, bands - 1);
+    }
+    for (const std::string& note : s.notes) CheckShown(note);
+}
+
+// ParseNumber agrees with from_chars wherever both read a number.
+void CheckNumber(std::string_view text) {
+    double mine = 0;
+    const NumberRead r = ParseNumber(text, &mine);
+    std::string_view t = text;
+    if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+    double theirs = 0;
+    const std::from_chars_result f = std::from_chars(t.data(), t.data() + t.size(), theirs);
+    const bool whole = f.ptr == t.data() + t.size();
+    if (r == NumberRead::kOk) {
+        Check(f.ec == std::errc() && whole, "ParseNumber reads what from_chars refuses");
+        Check(std::memcmp(&mine, &theirs, sizeof mine) == 0, "ParseNumber and from_chars differ");
+    }
+    if (r == NumberRead::kUnderflow || r == NumberRead::kOverflow)
+        Check(f.ec == std::errc::result_out_of_range, "out of range where from_chars is not");
+    if (r == NumberRead::kUnderflow) Check(mine == 0, "an underflow reads as other than 0");
+    if (f.ec == std::errc() && whole && std::isfinite(theirs) && t.size() == text.size())
+        Check(r == NumberRead::kOk, "from_chars reads a number that ParseNumber refuses");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The first byte chooses the options; the rest is the file.
+    if (size == 0) return 0;
+    const uint8_t mode = data[0];
+    const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+    ReadOptions options;
+    options.shown_path = "fuzz\xFF.csv";  // a name that needs escaping, too
+    options.percent = (mode & 1) != 0;
+    options.reflectance = (mode & 2) != 0;
+    Spectra spectra;
+    std::string error;
+    if (ReadSpectra(text, options, &spectra, &error)) {
+        CheckSpectra(spectra, text.size());
+    } else {
+        Check(!error.empty(), "a refusal without a message");
+        CheckShown(error);
+        Check(error.compare(0, 10, "fuzz\\xFF.c") == 0, "a message that does not start with the file");
+    }
+    if (text.size() <= 64) CheckNumber(text);
+    CheckShown(Shown(text));
+    return 0;
+}
