@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,15 @@ class Process {
         si.hStdOutput = out;
         si.hStdError = out;
         PROCESS_INFORMATION pi{};
-        const BOOL started = CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
-                                            nullptr, nullptr, &si, &pi);
+        BOOL started = CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+                                      nullptr, nullptr, &si, &pi);
+        if (!started && GetLastError() == ERROR_INTERNAL_ERROR) {
+            // Wine now and then fails a start with an internal error of its own
+            // (1359) before the host runs at all; such a start is tried once more.
+            std::printf("note: Wine could not start %ls (error 1359); starting it again\n", program);
+            started = CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                     nullptr, &si, &pi);
+        }
         EXPECT_TRUE(started) << "CreateProcess failed: " << GetLastError();
         CloseHandle(out);
         if (started) {
@@ -232,5 +240,34 @@ INSTANTIATE_TEST_SUITE_P(
                       Squatter{"WithoutDacl", nullptr},
                       Squatter{"OwnedBySystem", L"O:SYD:(A;;GA;;;$)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// TRISTIM_SHARED_BLOCK of two hosts, and whether they share the pitch.
+struct Choice {
+    const char* name;
+    const char* setting;
+    bool shared;
+};
+
+class BlockChoice : public SharedBlock, public ::testing::WithParamInterface<Choice> {
+  protected:
+    void TearDown() override {
+        SetEnvironmentVariableA("TRISTIM_SHARED_BLOCK", nullptr);
+        SharedBlock::TearDown();
+    }
+};
+
+TEST_P(BlockChoice, DecidesWhoSharesThePitch) {
+    ASSERT_TRUE(SetEnvironmentVariableA("TRISTIM_SHARED_BLOCK", GetParam().setting));
+    Process writer(kHost, {"setpitch", "7", "touch", Signal("a"), "await", Signal("b")});
+    EXPECT_EQ(RunHost(kHost, {"await", Signal("a"), "pitch", "touch", Signal("b")}),
+              GetParam().shared ? "7\n" : "10\n");
+    writer.Finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, BlockChoice,
+                         ::testing::Values(Choice{"Named", "windows_suite-1", true},
+                                           Choice{"Private", "private", false},
+                                           Choice{"NotAName", "a\\b", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
