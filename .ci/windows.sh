@@ -52,15 +52,15 @@ cmake --build --preset mingw -j "$jobs"
 took
 
 step "export and import tables"
-ctest --preset mingw -L abi
+bash tests/run-ctest.sh --preset mingw -L abi
 took
 
 step "test suite under Wine"
-ctest --preset mingw -j "$jobs" -LE 'abi|processes'
+bash tests/run-ctest.sh --preset mingw -j "$jobs" -LE 'abi|processes'
 took
 
 step "multi-process and unload tests under Wine"
-ctest --preset mingw -L processes
+bash tests/run-ctest.sh --preset mingw -L processes
 took
 
 step "bit-identical results: the DLL under Wine against the Linux library"

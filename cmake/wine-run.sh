@@ -3,7 +3,8 @@
 #   cmake/wine-run.sh PREFIX PROGRAM [ARGUMENTS...]
 # PREFIX is the Wine prefix (created on first use). Every program of a run
 # talks to one wine server, kept up for a minute after the last program exits;
-# `WINEPREFIX=PREFIX wineserver -k` stops it at once. Carriage returns are
+# `WINEPREFIX=PREFIX TMPDIR=PREFIX.tmp wineserver -k` stops it at once (the
+# server's socket is under TMPDIR). Carriage returns are
 # removed from the program's output, so that tools reading it (test discovery,
 # diffs) see Unix lines.
 set -euo pipefail
@@ -41,6 +42,14 @@ trap 'rm -f "$out" "$err"' EXIT
 set +e
 "$wine" "$@" </dev/null >"$out" 2>"$err"
 status=$?
+# Now and then Wine fails to start a program with an internal error of its
+# own start-up, before the program runs at all: that start is tried once more.
+# A program that ran and failed is never run again.
+if [ "$status" != 0 ] && grep -q '^wine: failed to start' "$err"; then
+  echo "note: Wine failed to start $1 ($(grep -m1 '^wine: failed to start' "$err" | tr -d '\r')); starting it again" >&2
+  "$wine" "$@" </dev/null >"$out" 2>"$err"
+  status=$?
+fi
 set -e
 tr -d '\r' <"$out"
 tr -d '\r' <"$err" >&2
