@@ -28,6 +28,7 @@ command -v clang++ >/dev/null || need+=(clang)
 [ -n "$(find /usr/lib/llvm-*/lib/clang -name 'libclang_rt.fuzzer-x86_64.a' 2>/dev/null)" ] || need+=(libclang-rt-dev)
 [ -f /usr/lib/x86_64-linux-gnu/cmake/GTest/GTestConfig.cmake ] || need+=(libgtest-dev)
 [ -d /usr/src/googletest ] || need+=(googletest)
+[ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 # localedef needs the locale sources to build de_DE.UTF-8 for the locale test.
 [ -f /usr/share/i18n/locales/de_DE ] || need+=(locales)
 step "packages" bash tools/install-packages.sh ${need[@]+"${need[@]}"}
@@ -57,6 +58,7 @@ fuzz_exports() {
   grep -E '^(Done|stat::number_of_executed_units)' build/fuzz/fuzz.log
 }
 step "fuzzing the exports" fuzz_exports
+step "benchmark suite, smoke run" bash bench/run.sh --smoke
 
 if [ "${1:-}" != "--linux" ] && [ -x .ci/windows.sh ]; then
   step "packages and their consumers" bash tests/consumer/run.sh

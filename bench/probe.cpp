@@ -1,0 +1,178 @@
+// bench_probe: the measurements that need a process of their own.
+//   bench_probe fresh              time the first and the second Initialize of this
+//                                  process: "first_ns second_ns first_page_faults"
+//   bench_probe count WHAT         run WHAT with callgrind's collection on around it
+//                                  only (init, set1, set5, query); see run.sh
+//   bench_probe setlocale          time one setlocale(LC_ALL, "") in this fresh
+//                                  process: "ns"
+//   bench_probe samples FILE N wavelength-rows|sample-rows
+//                                  write a reflectance file of N samples at 10 nm,
+//                                  360..780 nm, one wavelength or one sample per row
+//   bench_probe time RUNS CMD...   run CMD RUNS times (output to /dev/null); print
+//                                  the median wall time in ns
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <valgrind/callgrind.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "tristim.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long NanosecondsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+}
+
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+int Fresh() {
+    const long faults = MinorFaults();
+    const auto t0 = Clock::now();
+    const int first = Initialize("");
+    const long long first_ns = NanosecondsSince(t0);
+    const long first_faults = MinorFaults() - faults;
+    const auto t1 = Clock::now();
+    const int second = Initialize("");
+    const long long second_ns = NanosecondsSince(t1);
+    if (first != 1 || second != 1) return 1;
+    std::printf("%lld %lld %ld\n", first_ns, second_ns, first_faults);
+    return 0;
+}
+
+// Instructions are counted only between the toggles, so what callgrind reports
+// is the call alone: not the loader, not this program's set-up.
+int Count(const std::string& what) {
+    std::vector<double> values(what == "set5" ? 85 : 421);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = 50.0 + 0.25 * static_cast<double>(i);
+    const IlluminantRecord record{3, 360, 780, static_cast<int16_t>(what == "set5" ? 5 : 1),
+                                  values.data()};
+    if (what == "init") {
+        CALLGRIND_TOGGLE_COLLECT;
+        Initialize("");
+        CALLGRIND_TOGGLE_COLLECT;
+        return 0;
+    }
+    Initialize("");
+    SetIlluminant(40, &record);  // later calls replace the sets the first one makes
+    if (what == "set1" || what == "set5") {
+        CALLGRIND_TOGGLE_COLLECT;
+        SetIlluminant(40, &record);
+        CALLGRIND_TOGGLE_COLLECT;
+        return 0;
+    }
+    if (what == "query") {  // 1000 calls; run.sh divides
+        XyzArrays a{};
+        CALLGRIND_TOGGLE_COLLECT;
+        for (int i = 0; i < 1000; ++i) GetWeightValue(1, 4, &a);
+        CALLGRIND_TOGGLE_COLLECT;
+        return a.x != nullptr ? 0 : 1;
+    }
+    return 2;
+}
+
+int SetLocale() {
+    const auto t0 = Clock::now();
+    const char* name = std::setlocale(LC_ALL, "");
+    const long long ns = NanosecondsSince(t0);
+    std::printf("%lld %s\n", ns, name != nullptr ? name : "(refused)");
+    return 0;
+}
+
+// The reflectance of sample s at nm: between 0.05 and 0.95, differing from
+// sample to sample and from wavelength to wavelength, with the 4 decimals of a
+// spectrophotometer's export.
+void PrintReflectance(FILE* f, int s, int nm) {
+    const unsigned h = (static_cast<unsigned>(s) * 2654435761u) ^ (static_cast<unsigned>(nm) * 40503u);
+    std::fprintf(f, ",%.4f", 0.05 + 0.9 * ((h >> 8) % 10000) / 10000.0);
+}
+
+// A sample's name without digits (S, then its number in letters a..j), so that
+// no reader takes it for a wavelength label such as "R380".
+std::string SampleName(int s) {
+    std::string name = std::to_string(s + 1);
+    for (char& c : name) c = static_cast<char>('a' + (c - '0'));
+    return "S" + name;
+}
+
+// N samples at 10 nm, 360..780 nm: one wavelength per row (a column per
+// sample), or one sample per row (a column per wavelength).
+int Samples(const char* path, int n, bool sample_rows) {
+    FILE* f = std::fopen(path, "w");
+    if (f == nullptr) return 1;
+    if (sample_rows) {
+        std::fputs("name", f);
+        for (int nm = 360; nm <= 780; nm += 10) std::fprintf(f, ",%d", nm);
+        std::fputc('\n', f);
+        for (int s = 0; s < n; ++s) {
+            std::fputs(SampleName(s).c_str(), f);
+            for (int nm = 360; nm <= 780; nm += 10) PrintReflectance(f, s, nm);
+            std::fputc('\n', f);
+        }
+    } else {
+        std::fputs("nm", f);
+        for (int s = 0; s < n; ++s) std::fprintf(f, ",%s", SampleName(s).c_str());
+        std::fputc('\n', f);
+        for (int nm = 360; nm <= 780; nm += 10) {
+            std::fprintf(f, "%d", nm);
+            for (int s = 0; s < n; ++s) PrintReflectance(f, s, nm);
+            std::fputc('\n', f);
+        }
+    }
+    return std::fclose(f) == 0 ? 0 : 1;
+}
+
+int Time(int runs, char** command) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::vector<long long> times;
+    for (int r = 0; r < runs; ++r) {
+        pid_t pid = 0;
+        const auto t0 = Clock::now();
+        if (posix_spawnp(&pid, command[0], &actions, nullptr, command, environ) != 0) return 1;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        times.push_back(NanosecondsSince(t0));
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "%s failed\n", command[0]);
+            return 1;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::sort(times.begin(), times.end());
+    std::printf("%lld\n", times[times.size() / 2]);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "fresh") return Fresh();
+    if (mode == "count" && argc == 3) return Count(argv[2]);
+    if (mode == "setlocale") return SetLocale();
+    if (mode == "samples" && argc == 5)
+        return Samples(argv[2], std::atoi(argv[3]), std::string(argv[4]) == "sample-rows");
+    if (mode == "time" && argc >= 4) return Time(std::atoi(argv[2]), argv + 3);
+    std::fprintf(stderr, "usage: see bench/probe.cpp\n");
+    return 2;
+}

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# The benchmark suite: builds Release in build/bench and prints one table of
+# what the library's calls cost next to the arithmetic they cannot avoid, the
+# ratios taken in this one run, and instruction counts from callgrind.
+#   bench/run.sh           the full run (a few minutes)
+#   bench/run.sh --smoke   every measurement once, briefly: the test command's
+#                          check that the suite builds and runs (no figure is
+#                          judged)
+# Everything runs under LC_ALL=C, on a private shared block.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+smoke=0
+[ "${1:-}" = "--smoke" ] && smoke=1
+if [ $smoke = 1 ]; then
+  fresh_runs=3 min_time=0.001 repetitions=1 samples=200 program_runs=1
+else
+  fresh_runs=31 min_time=0.2 repetitions=5 samples=20000 program_runs=7
+fi
+build=build/bench
+out=$build/results
+export LC_ALL=C TRISTIM_SHARED_BLOCK=private
+
+cmake -S bench -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+mkdir -p "$out"
+probe=$build/bench_probe
+program=$build/tristim/tools/tristim/tristim
+
+# Google Benchmark rows as "name ns" (the median when repeated).
+benchmarks() {
+  "$1" --benchmark_min_time="$min_time" --benchmark_repetitions="$repetitions" \
+       --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+    awk -F, -v reps="$repetitions" 'NR > 1 {
+      name = $1; gsub(/"/, "", name)
+      if (reps > 1 && name !~ /_median$/) next
+      sub(/_median$/, "", name); print name, $3 }'
+}
+benchmarks "$build/bench_kernels" >"$out/kernels.txt"
+benchmarks "$build/bench_exports" >"$out/exports.txt"
+
+# Initialize in fresh processes: first and second call, page faults of the first.
+: >"$out/fresh.txt"
+for _ in $(seq "$fresh_runs"); do "$probe" fresh >>"$out/fresh.txt"; done
+
+# The tristim program on generated files, parsing and printing included: one
+# wavelength per row, and one sample per row where the program reads that
+# layout. A program that fails is reported, not timed.
+program_ns=()
+for layout in wavelength-rows sample-rows; do
+  "$probe" samples "$out/$layout.csv" "$samples" "$layout"
+  xyz=("$program" xyz "$out/$layout.csv" --observer 1931 --illuminant D65 --csv)
+  if "${xyz[@]}" >/dev/null 2>"$out/$layout.err"; then
+    program_ns+=("$layout=$("$probe" time "$program_runs" "${xyz[@]}")")
+  else
+    program_ns+=("$layout=failed")
+  fi
+done
+xyz=("$program" xyz "$out/wavelength-rows.csv" --observer 1931 --illuminant D65 --csv)
+
+# Instruction counts of the calls alone (callgrind's collection is switched on
+# around them), and of the whole program per spectrum.
+counts=none
+if command -v valgrind >/dev/null; then
+  collected() {
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 |
+      awk '/Collected :/ { print $NF }'
+  }
+  counts="init=$(collected --collect-atstart=no "$probe" count init)"
+  counts+=" set1=$(collected --collect-atstart=no "$probe" count set1)"
+  counts+=" set5=$(collected --collect-atstart=no "$probe" count set5)"
+  counts+=" query=$(collected --collect-atstart=no "$probe" count query)"
+  case "${program_ns[0]}" in
+    *=failed) ;;
+    *) counts+=" program=$(collected "${xyz[@]}")" ;;
+  esac
+fi
+locale_line=$(LC_ALL=C.UTF-8 "$probe" setlocale)
+
+awk -v counts="$counts" -v samples="$samples" -v program_ns="${program_ns[*]}" \
+    -v locale_line="$locale_line" -v fresh_runs="$fresh_runs" '
+  function median(a, n,   i, j, t) {
+    for (i = 2; i <= n; ++i) for (j = i; j > 1 && a[j - 1] > a[j]; --j) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+  }
+  function us(ns) { return sprintf("%.1f us", ns / 1000) }
+  function row(what, value, floor, ratio, target) {
+    printf "| %-52s | %14s | %14s | %8s | %-8s |\n", what, value, floor, ratio, target
+  }
+  FILENAME ~ /kernels/ { k[$1] = $2; next }
+  FILENAME ~ /exports/ { e[$1] = $2; order[++queries] = $1; next }
+  FILENAME ~ /fresh/ { first[++runs] = $1; second[runs] = $2; faults[runs] = $3; next }
+  END {
+    split(counts, kv, " ")
+    for (i in kv) { split(kv[i], p, "="); c[p[1]] = p[2] }
+    init_floor = k["BM_KernelsOfInitialize"]
+    set1_floor = k["BM_KernelsOfSetIlluminant/1"]
+    set5_floor = k["BM_KernelsOfSetIlluminant/5"]
+    fresh = median(first, runs); again = median(second, runs); pf = median(faults, runs)
+    row("what", "measured", "its arithmetic", "ratio", "target")
+    print "|------------------------------------------------------|----------------|----------------|----------|----------|"
+    row("kernel: resample 5 nm to 1 nm", us(k["BM_Resample5nmTo1nm"]), "", "", "")
+    row("kernel: 10 nm weights, one set", us(k["BM_Weights10nm"]), "", "", "")
+    row("kernel: 10 nm weights, serial sums (before)", us(k["BM_Weights10nmSerial"]), "",
+        sprintf("%.2f x", k["BM_Weights10nmSerial"] / k["BM_Weights10nm"]), ">= 2 x")
+    row("kernel: 1 nm weights, one set", us(k["BM_Weights1nm"]), "", "", "")
+    row("Initialize, fresh process (median of " fresh_runs ")", us(fresh), us(init_floor),
+        sprintf("%.2f", fresh / init_floor), "<= 3")
+    row("  page faults in it", sprintf("%d", pf), "", "", "")
+    row("Initialize, second call", us(again), us(init_floor), sprintf("%.2f", again / init_floor), "")
+    row("SetIlluminant(40, 1 nm spectrum)", us(e["BM_SetIlluminant/1"]), us(set1_floor),
+        sprintf("%.2f", e["BM_SetIlluminant/1"] / set1_floor), "<= 1.5")
+    row("SetIlluminant(40, 5 nm spectrum)", us(e["BM_SetIlluminant/5"]), us(set5_floor),
+        sprintf("%.2f", e["BM_SetIlluminant/5"] / set5_floor), "<= 1.5")
+    worst = 0
+    for (i = 1; i <= queries; ++i) {
+      q = order[i]
+      if (q !~ /^BM_Query/) continue
+      # Benchmark names carry no comma (the results are CSV): ";" stands for one.
+      name = q; sub(/^BM_Query\//, "", name); sub(/\/pitch:/, " at pitch ", name); gsub(/;/, ", ", name); gsub(/_/, " ", name)
+      # Queries that copy nothing but a record, for built-in ids, have a target.
+      bounded = name !~ / (user|registered|copies)/
+      if (bounded && e[q] > worst) { worst = e[q]; worst_name = name }
+      row(name, sprintf("%.1f ns", e[q]), "", "", bounded ? "<= 30 ns" : "")
+    }
+    row("slowest bounded query: " worst_name, sprintf("%.1f ns", worst), "", "", "<= 30 ns")
+    split(program_ns, runs_of, " ")
+    for (i = 1; i in runs_of; ++i) {
+      split(runs_of[i], p, "="); layout = p[1]; sub(/-rows/, "", layout)
+      what = "tristim xyz --csv, " samples " samples, a " layout " per row"
+      if (p[2] == "failed") { row(what, "failed", "", "", ""); continue }
+      row(what, sprintf("%.1f ms", p[2] / 1e6), "", "", "")
+      row("  spectra per second", sprintf("%.0f", samples / (p[2] / 1e9)), "", "", ">= 1 M")
+    }
+    if ("init" in c) {
+      row("callgrind: Initialize", sprintf("%d", c["init"]), "", "", "<= 0.9 M")
+      row("callgrind: SetIlluminant, 1 nm spectrum", sprintf("%d", c["set1"]), "", "", "<= 220 k")
+      row("callgrind: SetIlluminant, 5 nm spectrum", sprintf("%d", c["set5"]), "", "", "")
+      row("callgrind: GetWeightValue(1, 4)", sprintf("%.0f", c["query"] / 1000), "", "", "<= 150")
+      if ("program" in c)
+        row("callgrind: tristim xyz, per spectrum", sprintf("%.0f", c["program"] / samples), "", "", "<= 5,000")
+    } else {
+      print "(valgrind not installed: no instruction counts)"
+    }
+    split(locale_line, l, " ")
+    printf "setlocale(LC_ALL, \"\") under C.UTF-8, first call of a fresh process: %.1f us (outside the library)\n", l[1] / 1000
+  }' "$out/kernels.txt" "$out/exports.txt" "$out/fresh.txt"
