@@ -70,6 +70,16 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 cmake_consumer "$work/debs/usr" "$work/cmake-debs"
 pkgconfig_consumer "$work/debs/usr/lib/$multiarch/pkgconfig" "$work/pc-debs"
 
+echo "== the packaged library gives the Release build's results, bit for bit"
+# The packages are built with Debian's compiler flags; the parity dump of the
+# build tree's library and of the packaged one must not differ.
+"$linux/tools/dump/tristim-dump" >"$work/dump-build.txt"
+LD_LIBRARY_PATH=$work/debs/usr/lib/$multiarch ldd "$linux/tools/dump/tristim-dump" | grep -F "$work/debs/" >/dev/null ||
+  fail "the dump does not load the packaged library"
+LD_LIBRARY_PATH=$work/debs/usr/lib/$multiarch "$linux/tools/dump/tristim-dump" >"$work/dump-package.txt"
+cmp "$work/dump-build.txt" "$work/dump-package.txt" || fail "the packaged library's results differ"
+echo "   $(wc -l <"$work/dump-build.txt") values and records identical"
+
 echo "== one version everywhere: $version"
 check_version() {  # WHAT FOUND
   [ "$2" = "$version" ] || fail "$1 says '$2', CMakeLists.txt $version"
