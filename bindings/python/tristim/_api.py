@@ -12,6 +12,7 @@ set one of its own meanwhile.
 
 from __future__ import annotations
 
+import array
 import ctypes
 import math
 import numbers
@@ -86,7 +87,8 @@ _FIRST_NM = 360
 _LAST_NM = 780
 _CMF_FIRST_NM = 380          # GetCMF hands out 1 nm sets from value 20, 5 nm sets start there
 _MOST_VALUES = 32767         # the largest count a record's 16-bit fields can announce
-_ATTEMPTS = 8                # reads of one query at most; with the pauses about 13 ms
+_ATTEMPTS = 6                # pairs of reads of one query at most; with the pauses about 3 ms
+_MISSING_PAIRS = 3           # agreeing pairs of reads that make "there is no such set"
 _SPECTRUM_KIND = 3           # the kind the built-in spectra carry; 2 would register a white point
 _WHITE_POINT_KIND = 2
 _OBSERVER_IDS = (1, 2, 10, 11, 12)
@@ -176,71 +178,143 @@ def _c_doubles(values: Sequence[float]) -> ctypes.Array:
 # ---- Reading under a moving pitch --------------------------------------------
 
 T = TypeVar("T")
-_MISSING = object()
 
 
 def _pause(attempt: int) -> None:
-    if attempt > 1:
-        time.sleep(0.0001 * (1 << (attempt - 2)))
+    if attempt > 0:
+        time.sleep(0.0001 * (1 << (attempt - 1)))
 
 
-def _at_pitch(pitch: int, read: Callable[[ctypes.CDLL], Optional[T]],
-              looks_right: Callable[[T], bool]) -> Optional[T]:
-    """read() at pitch, checked as the module docstring says; None when there is no such set."""
+def _at_pitch(pitch: int, ask: Callable[[ctypes.CDLL], Callable[[], Optional[T]]],
+              looks_right: Callable[[T], bool], exists: Callable[[ctypes.CDLL], bool]) -> Optional[T]:
+    """ask() at pitch, checked as the module docstring says; None when there is no such set.
+
+    ask() makes the library's calls and copies their answer out. The answer
+    lives in this process (the store, or a result buffer that only this
+    process's calls refill, all made under the lock), so only the calls need
+    to lie between setting the pitch and reading it back: ask() copies after
+    the pitch check, through the take() it returns. exists() says, without
+    the shared pitch, whether the library is known to hold such a set; then
+    no number of empty answers makes it "none".
+    """
     lib = _native.library()
+    missing = 0
     with _native.lock:
         found = int(lib.GetWavelengthPitch())
-        previous: object = _MISSING
         try:
             for attempt in range(_ATTEMPTS):
                 _pause(attempt)
-                lib.SetWavelengthPitch(pitch)
-                answer = read(lib)
-                if lib.GetWavelengthPitch() != pitch or (answer is not None and not looks_right(answer)):
-                    previous = _MISSING
-                    continue
-                if previous is not _MISSING and previous == answer:
-                    return answer
-                previous = answer
+                answers = []
+                for _ in range(2):  # two reads in a row must agree
+                    lib.SetWavelengthPitch(pitch)
+                    take = ask(lib)
+                    if lib.GetWavelengthPitch() != pitch:
+                        break
+                    answer = take()
+                    if answer is not None and not looks_right(answer):
+                        break
+                    answers.append(answer)
+                if len(answers) == 2 and answers[0] == answers[1]:
+                    if answers[0] is not None:
+                        return answers[0]
+                    # A pitch moved away and back between the calls also
+                    # gives nothing: "none" takes more agreeing reads.
+                    if missing == 0 and exists(lib):
+                        missing = -_ATTEMPTS
+                    missing += 1
+                    if missing == _MISSING_PAIRS:
+                        return None
         finally:
             if lib.GetWavelengthPitch() == pitch:
                 lib.SetWavelengthPitch(found)
     raise PitchUnstableError(
         f"the shared current pitch kept changing while the binding asked at pitch {pitch} "
-        f"({_ATTEMPTS} reads): another process is setting it; try again")
+        f"({_ATTEMPTS} times): another process is setting it; try again")
 
 
-def _copy(arrays: XyzArrays, count: int) -> Optional[Tuple[Tuple[float, ...], ...]]:
-    if not (arrays.x and arrays.y and arrays.z):
-        return None
-    return tuple(arrays.x[:count]), tuple(arrays.y[:count]), tuple(arrays.z[:count])
+def _doubles(address: int, count: int) -> Tuple[float, ...]:
+    # One copy of the bytes, then floats: much faster than indexing a pointer.
+    return tuple(array.array("d", ctypes.string_at(address, count * 8)))
 
 
-def _weights_or_none(observer: int, illuminant: int, pitch: int) -> Optional[WeightSet]:
+def _taker(arrays: XyzArrays, count: int) -> Callable[[], Optional[Tuple[Tuple[float, ...], ...]]]:
+    addresses = [ctypes.cast(p, ctypes.c_void_p).value for p in (arrays.x, arrays.y, arrays.z)]
+
+    def take() -> Optional[Tuple[Tuple[float, ...], ...]]:
+        if not all(addresses):
+            return None
+        return tuple(_doubles(a, count) for a in addresses)  # type: ignore[arg-type]
+    return take
+
+
+def _sums(channel: Tuple[float, ...]) -> float:
+    total = 0.0
+    for v in channel:  # in wavelength order, as the library adds up a 1 nm set's white point
+        total = total + v
+    return total
+
+
+def _weights_or_none(observer: int, illuminant: int, pitch: int) -> Optional[Tuple[WeightSet, int]]:
+    """The set and the address of its white point in the store, or None."""
     count = weight_count(pitch)
+    wavelengths = tuple(range(_FIRST_NM, _LAST_NM + 1, pitch))
+    own = (observer, illuminant, pitch) in _stored_weights
+    # The white point comes from a second call, which another process's move
+    # can send to the other set while the arrays came from this one. At 1 nm
+    # the library's white point is the sum of the set's factors, added up in
+    # wavelength order; at 10 nm it must not be the 1 nm set's white point,
+    # whose address is found first.
+    white_of_1nm = None
+    if pitch == 10:
+        one = _weights_or_none(observer, illuminant, 1)
+        white_of_1nm = None if one is None else one[1]
 
-    def read(lib: ctypes.CDLL) -> Optional[WeightSet]:
+    def ask(lib: ctypes.CDLL) -> Callable[[], Optional[Tuple[WeightSet, int]]]:
         arrays = XyzArrays()
         lib.GetWeightValue(observer, illuminant, ctypes.byref(arrays))
-        values = _copy(arrays, count)
         white = lib.GetWhitePoint(observer, illuminant)
-        if values is None or not white:
-            return None
-        w = white.contents
-        return WeightSet(observer, illuminant, pitch,
-                         tuple(range(_FIRST_NM, _LAST_NM + 1, pitch)), *values, Xyz(w.X, w.Y, w.Z))
+        take_values = _taker(arrays, count)
 
-    def looks_right(s: WeightSet) -> bool:
-        if (observer, illuminant, pitch) in _stored_weights:
-            return True
+        def take() -> Optional[Tuple[WeightSet, int]]:
+            values = take_values()
+            if values is None or not white:
+                return None
+            w = white.contents
+            return (WeightSet(observer, illuminant, pitch, wavelengths, *values, Xyz(w.X, w.Y, w.Z)),
+                    ctypes.addressof(w))
+        return take
+
+    def looks_right(answer: Tuple[WeightSet, int]) -> bool:
+        s, white_address = answer
         if pitch == 10:
             # Every 10 nm set of the library has y factors adding up to 100; the
             # first 43 of a 1 nm set (360-402 nm) add up to a small part of it.
-            return abs(math.fsum(s.y) - 100) < 0.01
-        # A 10 nm set read as 421 values is zero from value 43 on.
-        return any(s.y[43:]) or any(s.x[43:])
+            return white_address != white_of_1nm and (own or abs(math.fsum(s.y) - 100) < 0.01)
+        if own:
+            return True
+        # A 10 nm set read as 421 values is zero from value 43 on. The white
+        # point of a 10 nm set derived from the same spectrum is the 1 nm one
+        # up to rounding, so the comparison is exact.
+        return ((any(s.y[43:]) or any(s.x[43:]))
+                and all(_sums(c) == white for c, white in zip((s.x, s.y, s.z), s.white_point)))
 
-    return _at_pitch(pitch, read, looks_right)
+    def exists(lib: ctypes.CDLL) -> bool:
+        # The capability list takes its pitch as an argument: an illuminant on
+        # it has sets for both built-in observers at that pitch.
+        return observer in (1, 2) and illuminant in _capability_list(lib, pitch)
+
+    return _at_pitch(pitch, ask, looks_right, exists)
+
+
+def _capability_list(lib: ctypes.CDLL, pitch: int) -> List[int]:
+    lib.MakeCapabilityList(pitch)
+    ids: List[int] = []
+    for index in range(lib.GetIlluminantListCount()):
+        item = ListItem()
+        if lib.GetIlluminantItem(index, ctypes.byref(item)) != 1:
+            break
+        ids.append(item.id)
+    return ids
 
 
 def _lookup_error(what: str) -> LookupError:
@@ -272,14 +346,7 @@ def illuminants(pitch: int = 10) -> Tuple[int, ...]:
     pitch = _whole("pitch", pitch, 1)
     lib = _native.library()
     with _native.lock:
-        lib.MakeCapabilityList(pitch)
-        ids: List[int] = []
-        for index in range(lib.GetIlluminantListCount()):
-            item = ListItem()
-            if lib.GetIlluminantItem(index, ctypes.byref(item)) != 1:
-                break
-            ids.append(item.id)
-    return tuple(ids)
+        return tuple(_capability_list(lib, pitch))
 
 
 def weights(observer: int, illuminant: int, pitch: int = 10) -> WeightSet:
@@ -296,7 +363,7 @@ def weights(observer: int, illuminant: int, pitch: int = 10) -> WeightSet:
     if found is None:
         raise _lookup_error(f"weight set of observer {observer} under illuminant {illuminant} "
                             f"at pitch {pitch}")
-    return found
+    return found[0]
 
 
 def white_point(observer: int, illuminant: int, pitch: int = 10) -> Xyz:
@@ -320,13 +387,17 @@ def cmf(observer: int, pitch: int = 1) -> Cmf:
     pitch = _pitch(pitch, CMF_PITCHES, "colour-matching functions")
     count = _cmf_count(pitch)
 
-    def read(lib: ctypes.CDLL) -> Optional[Cmf]:
+    wavelengths = tuple(range(_CMF_FIRST_NM, _LAST_NM + 1, pitch))
+
+    def ask(lib: ctypes.CDLL) -> Callable[[], Optional[Cmf]]:
         arrays = XyzArrays()
         lib.GetCMF(observer, ctypes.byref(arrays))
-        values = _copy(arrays, count)
-        if values is None:
-            return None
-        return Cmf(observer, pitch, tuple(range(_CMF_FIRST_NM, _LAST_NM + 1, pitch)), *values)
+        take_values = _taker(arrays, count)
+
+        def take() -> Optional[Cmf]:
+            values = take_values()
+            return None if values is None else Cmf(observer, pitch, wavelengths, *values)
+        return take
 
     def looks_right(c: Cmf) -> bool:
         if (observer, pitch) in _stored_cmfs:
@@ -338,7 +409,11 @@ def cmf(observer: int, pitch: int = 1) -> Cmf:
         # the y function of a 5 nm set peaks near 555 nm.
         return max(c.y) > c.y[-1]
 
-    found = _at_pitch(pitch, read, looks_right)
+    def exists(lib: ctypes.CDLL) -> bool:
+        # Start-up stores both built-in observers at 1 and 5 nm.
+        return observer in (1, 2) or (observer, pitch) in _stored_cmfs
+
+    found = _at_pitch(pitch, ask, looks_right, exists)
     if found is None:
         raise _lookup_error(f"colour-matching functions of observer {observer} at pitch {pitch}")
     return found
