@@ -459,7 +459,9 @@ TEST_P(HostileFile, IsBoundedAndSaysWhatItFound) {
     // Memory: the file once, a few times its values, and the program's own
     // (tens of MB under the sanitizers).
     const long file_kb = h.content ? static_cast<long>(std::filesystem::file_size(path) / 1024) : 0;
+#if !defined(TRISTIM_THREAD_SANITIZER)  // whose shadow memory grows with every page touched
     EXPECT_LT(run.max_rss_kb, 80 * 1024 + 3 * file_kb);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileFile, ::testing::ValuesIn(kHostile),
