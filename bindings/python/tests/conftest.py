@@ -18,7 +18,6 @@ from typing import Dict, List, Optional
 import pytest
 
 REPO = Path(__file__).resolve().parents[3]
-PACKAGE_DIR = REPO / "bindings" / "python"
 SAMPLES = REPO / "data" / "published" / "samples" / "cie_tcs_5nm.csv"
 ASTM = REPO / "data" / "published" / "astm"
 
@@ -36,13 +35,26 @@ def program() -> str:
     return path
 
 
+def _environment(env: Optional[Dict[str, str]]) -> Dict[str, str]:
+    # Child interpreters import the same package as this one: the installed
+    # one in the test command's virtual environment, the sources otherwise.
+    import tristim
+    full = dict(os.environ)
+    full["PYTHONPATH"] = str(Path(tristim.__file__).resolve().parents[1]) + os.pathsep + full.get("PYTHONPATH", "")
+    full.update(env or {})
+    return full
+
+
 def run_python(code: str, env: Optional[Dict[str, str]] = None, timeout: float = 120) -> subprocess.CompletedProcess:
     """Runs code in a fresh interpreter that imports this package."""
-    full = dict(os.environ)
-    full["PYTHONPATH"] = str(PACKAGE_DIR) + os.pathsep + full.get("PYTHONPATH", "")
-    full.update(env or {})
-    return subprocess.run([sys.executable, "-c", code], env=full, capture_output=True, text=True,
+    return subprocess.run([sys.executable, "-c", code], env=_environment(env), capture_output=True, text=True,
                           timeout=timeout, stdin=subprocess.DEVNULL)
+
+
+def run_module(args: List[str], script: bool = False) -> subprocess.CompletedProcess:
+    """python3 -m tristim ARGS, or python3 SCRIPT ARGS."""
+    return subprocess.run([sys.executable] + ([] if script else ["-m", "tristim"]) + args, env=_environment(None),
+                          capture_output=True, text=True, timeout=300, stdin=subprocess.DEVNULL)
 
 
 def read_csv_columns(path: Path) -> Dict[str, List[str]]:
