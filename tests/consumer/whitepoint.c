@@ -10,6 +10,7 @@
 #include <tristim.h>
 
 #ifdef _WIN32
+#include <wchar.h>
 #include <windows.h>
 #endif
 
@@ -43,6 +44,28 @@ static int CheckVersionResource(void) {
     if (strcmp(text, HEADER_VERSION) != 0 || !same_product) {
         fprintf(stderr, "tristim.dll says %s, the header %s\n", text, HEADER_VERSION);
         return 0;
+    }
+    static const wchar_t *const kStrings[] = {L"FileVersion", L"ProductVersion", L"FileDescription",
+                                              L"LegalCopyright"};
+    for (size_t i = 0; i < sizeof kStrings / sizeof kStrings[0]; ++i) {
+        wchar_t key[96];
+        swprintf(key, 96, L"\\StringFileInfo\\040904B0\\%ls", kStrings[i]);
+        wchar_t *value = NULL;
+        if (!VerQueryValueW(info, key, (void **)&value, &length) || length <= 1) {
+            fprintf(stderr, "tristim.dll's version resource has no %ls\n", kStrings[i]);
+            return 0;
+        }
+        printf("  %ls: %ls\n", kStrings[i], value);
+        char narrow[64] = "";
+        for (size_t k = 0; k + 1 < sizeof narrow && value[k] != 0; ++k) {
+            narrow[k] = value[k] < 128 ? (char)value[k] : '?';
+            narrow[k + 1] = 0;
+        }
+        if (i < 2 && strcmp(narrow, HEADER_VERSION) != 0) {
+            fprintf(stderr, "tristim.dll's %ls is %s, the header's %s\n", kStrings[i], narrow,
+                    HEADER_VERSION);
+            return 0;
+        }
     }
     return 1;
 }
