@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/published_csv.h"
+#include "cli_output.h"
 #include "run_program.h"
 #include "tristim.h"
 
@@ -26,50 +27,6 @@ const std::string kSample = host::PublishedPath(kSampleTable);
 
 Output Tristim(const std::vector<std::string>& args, const RunOptions& options = {}) {
     return RunProgram(TRISTIM_CLI, args, options);
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::vector<std::string> Split(const std::string& line, char sep) {
-    std::vector<std::string> cells;
-    std::istringstream in(line);
-    for (std::string cell; std::getline(in, cell, sep);) cells.push_back(cell);
-    return cells;
-}
-
-std::vector<std::string> Words(const std::string& line) {
-    std::vector<std::string> words;
-    std::istringstream in(line);
-    for (std::string w; in >> w;) words.push_back(w);
-    return words;
-}
-
-// The rows of "xyz --csv": sample name, then X, Y, Z, x, y, L*, a*, b*.
-struct Result {
-    std::string name;
-    double v[8];
-};
-
-std::vector<Result> ParseResults(const std::string& csv) {
-    std::vector<Result> results;
-    const std::vector<std::string> lines = Lines(csv);
-    EXPECT_FALSE(lines.empty());
-    if (lines.empty()) return results;
-    EXPECT_EQ(lines[0], "sample,X,Y,Z,x,y,L*,a*,b*");
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const std::vector<std::string> cells = Split(lines[i], ',');
-        EXPECT_EQ(cells.size(), 9u) << lines[i];
-        if (cells.size() != 9) continue;
-        Result r{cells[0], {}};
-        for (int k = 0; k < 8; ++k) r.v[k] = std::strtod(cells[k + 1].c_str(), nullptr);
-        results.push_back(r);
-    }
-    return results;
 }
 
 std::vector<std::string> Conditions(const std::string& observer, const std::string& illuminant, int pitch) {
@@ -200,7 +157,7 @@ TEST(SampleRun, OneNanometreXyzMatchesAnIndependentDaylightComputation) {
     for (size_t k = 0; k < 421; ++k)
         for (int c = 0; c < 3; ++c) white[c] += 100 * d65[k] * cmf.At(k, c + 1) / norm;
 
-    const Output run = Tristim(XyzArgs(kSample, 1));
+    const Output run = Tristim(XyzArgs(kSample, 1, {"--csv", "--interpolation", "linear"}));
     ASSERT_EQ(run.code, 0) << run.err;
     const std::vector<Result> results = ParseResults(run.out);
     ASSERT_EQ(results.size(), 14u);
@@ -218,9 +175,13 @@ TEST(SampleRun, OneNanometreXyzMatchesAnIndependentDaylightComputation) {
         ReferenceLab(xyz, white, lab);
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(results[s].v[5 + c], lab[c], 1e-3) << "L*a*b* " << c;
     }
-    const Output header = Tristim(XyzArgs(kSample, 1, {}));
-    EXPECT_NE(header.out.find("# note       reflectance interpolated linearly from 5 nm to 1 nm\n"),
+    const Output header = Tristim(XyzArgs(kSample, 1, {"--interpolation", "linear"}));
+    EXPECT_NE(header.out.find("# note       reflectance brought from 5 nm to 1 nm by linear interpolation\n"),
               std::string::npos) << header.out;
+    // Without --interpolation uniform data takes Sprague's.
+    EXPECT_NE(Tristim(XyzArgs(kSample, 1, {})).out.find(
+                  "# note       reflectance brought from 5 nm to 1 nm by Sprague interpolation (CIE 167:2005)\n"),
+              std::string::npos);
 }
 
 // ---- How a file meets the weights --------------------------------------------
@@ -287,8 +248,11 @@ TEST(FileLayout, ShortRangeTakesTheNearestMeasuredValue) {
         if (nm >= 400 && nm <= 700) part += row;
     }
     const std::string full_file = WriteFixture("full.csv", full), part_file = WriteFixture("part.csv", part);
+    // Linear at pitch 1: Sprague's polynomials near 400 and 700 nm see the
+    // points beyond them, which differ between the two files.
     for (int pitch : {10, 1}) {
-        const Output a = Tristim(XyzArgs(full_file, pitch)), b = Tristim(XyzArgs(part_file, pitch));
+        const std::vector<std::string> extra = {"--csv", "--interpolation", "linear"};
+        const Output a = Tristim(XyzArgs(full_file, pitch, extra)), b = Tristim(XyzArgs(part_file, pitch, extra));
         ASSERT_EQ(b.code, 0) << b.err;
         EXPECT_EQ(b.out, a.out) << "pitch " << pitch;
     }
@@ -368,12 +332,8 @@ const Malformed kMalformed[] = {
     {"TooFewCells", "nm,a,b\n400,0.5,0.4\n410,0.5\n", 3, "2 cells, expected 3"},
     {"TooManyCells", "nm,a\n400,0.5\n410,0.5,0.6\n", 3, "more than 2 cells, expected 2"},
     {"NonNumericWavelength", "nm,a\n400,1\nfoo,1\n", 3, "wavelength 'foo' is not a number"},
-    {"FractionalWavelength", "nm,a\n400,1\n402.5,1\n", 3, "not a whole number of nanometres"},
     {"WavelengthsDecrease", "nm,a\n400,1\n410,1\n405,1\n", 4, "405 nm does not increase"},
     {"WavelengthRepeated", "nm,a\n400,1\n400,1\n", 3, "400 nm does not increase"},
-    {"UnevenSpacing", "nm,a\n400,1\n410,1\n420,1\n440,1\n", 5, "440 nm is 20 nm after the previous row"},
-    {"UnsupportedSpacing", "nm,a\n400,1\n402,1\n", 3, "the spacing must be 1, 5 or 10 nm"},
-    {"OffTheSpacingGrid", "nm,a\n405,1\n415,1\n", 3, "not multiples of the 10 nm spacing"},
     {"OutsideTheWeights", "nm,a\n800,1\n810,1\n", 2, "covers 800-810 nm, nothing of the 360-780 nm"},
     {"LineCountsBlankLines", "nm,a\n\n400,1\n\n410,x\n", 5, "'x' is not a finite number"},
     {"CrLfLines", "nm,a\r\n400,1\r\n410,x\r\n", 3, "'x' is not a finite number\n"},
@@ -459,7 +419,7 @@ TEST_P(HostileFile, IsBoundedAndSaysWhatItFound) {
     // Memory: the file once, a few times its values, and the program's own
     // (tens of MB under the sanitizers).
     const long file_kb = h.content ? static_cast<long>(std::filesystem::file_size(path) / 1024) : 0;
-#if !defined(TRISTIM_THREAD_SANITIZER)  // whose shadow memory grows with every page touched
+#if !defined(TRISTIM_SANITIZED)  // whose shadow memory grows with every page touched
     EXPECT_LT(run.max_rss_kb, 80 * 1024 + 3 * file_kb);
 #endif
 }
@@ -501,7 +461,7 @@ const Refusal kRefusals[] = {
     {"StrayArgument", {"observers", "extra"}, 2, "unexpected argument 'extra'"},
     {"XyzWithoutFile", {"xyz", "--observer", "1931", "--illuminant", "D65"}, 2, "xyz needs a FILE"},
     {"XyzWithTwoFiles", {"xyz", "a.csv", "b.csv", "--observer", "1931", "--illuminant", "D65"}, 2, "one FILE"},
-    {"NoObserver", {"weights", "--illuminant", "D65"}, 2, "needs --observer or --observer-id"},
+    {"NoObserver", {"weights", "--illuminant", "D65"}, 2, "needs --observer, --observer-id or --observer-file"},
     {"NoIlluminant", kWp, 2, "needs --illuminant"},
     {"ObserverTwoIsAmbiguous", {"weights", "--observer", "2", "--illuminant", "D65"}, 2, "ambiguous"},
     {"ObserverTenIsAmbiguous", {"weights", "--observer", "10", "--illuminant", "D65"}, 2, "ambiguous"},
@@ -556,7 +516,7 @@ TEST(Help, VersionIsThatOfTheHeader) {
 TEST(Help, DescribesTheFileRulesAndExitsZero) {
     const Output run = Tristim({"--help"});
     EXPECT_EQ(run.code, 0);
-    for (const char* text : {"usage: tristim", "nearest measured value", "interpolated linearly", "--observer-id",
+    for (const char* text : {"usage: tristim", "nearest measured value", "Sprague", "--observer-id",
                              "Exit status"})
         EXPECT_NE(run.out.find(text), std::string::npos) << text;
 }
