@@ -186,6 +186,58 @@ bool StartLibrary() {
     return ok;
 }
 
+bool StoreUserObserver(int id, const std::vector<double>& x, const std::vector<double>& y,
+                       const std::vector<double>& z) {
+    const XyzArrays arrays{x.data(), y.data(), z.data()};
+    const CmfRecord record{360, 780, 1, 0, &arrays};
+    if (SetCMF(id, &record) != 1) return false;
+    const bool ok = Initialize("") == 1;
+    g_pitch_set = 10;
+    std::setlocale(LC_ALL, "C");
+    return ok;
+}
+
+bool StoreUserIlluminant(int id, const std::vector<double>& values) {
+    std::vector<double> copy = values;  // the record's values are not const
+    const IlluminantRecord record{1, 360, 780, 1, copy.data()};
+    return SetIlluminant(id, &record) == 1;
+}
+
+bool FetchSpectrum(int id, StoredSpectrum* out) {
+    std::vector<double> values(32768, 0.0);  // the most any record can hold
+    IlluminantRecord record{0, 0, 0, 0, values.data()};
+    GetIlluminant(id, &record);
+    if (record.step <= 0) return false;
+    const int count = (record.last_wavelength - record.first_wavelength) / record.step + 1;
+    if (count <= 0) return false;
+    out->first_nm = record.first_wavelength;
+    out->last_nm = record.last_wavelength;
+    out->step_nm = record.step;
+    out->values.assign(values.begin(), values.begin() + count);
+    return true;
+}
+
+bool FetchCmf(int observer, int pitch, std::vector<double>* x, std::vector<double>* y, std::vector<double>* z) {
+    const int n = pitch == 1 ? 401 : pitch == 5 ? 81 : 0;
+    if (n == 0) return false;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        Pause(attempt);
+        UsePitch(pitch);
+        XyzArrays a{};
+        GetCMF(observer, &a);
+        const bool held = PitchStill(pitch);
+        if (a.x == nullptr || a.y == nullptr || a.z == nullptr) {
+            if (held) return false;
+            continue;
+        }
+        x->assign(a.x, a.x + n);
+        y->assign(a.y, a.y + n);
+        z->assign(a.z, a.z + n);
+        if (PitchStill(pitch)) return true;
+    }
+    return false;
+}
+
 void RestoreSharedPitch() {
     if (g_pitch_set >= 0 && PitchStill(g_pitch_set)) SetWavelengthPitch(static_cast<int>(g_pitch_found));
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "colorimetry.h"
 
@@ -42,6 +43,29 @@ FetchResult FetchWeightSet(int observer, int illuminant, int pitch, WeightSet* o
 
 // The white point of (observer, illuminant) at pitch (10 or 1), or false.
 bool FetchWhitePoint(int observer, int illuminant, int pitch, Xyz* out);
+
+// Stores colour-matching functions of 421 values per channel (1 nm, 360 to
+// 780 nm) as user observer id with SetCMF, then runs Initialize again, which
+// keeps user observers and derives their weight sets for every stored
+// spectrum. False when the library refuses.
+bool StoreUserObserver(int id, const std::vector<double>& x, const std::vector<double>& y,
+                       const std::vector<double>& z);
+
+// Stores a spectrum of 421 values (1 nm, 360 to 780 nm) as user illuminant id
+// with SetIlluminant, which derives its weight sets. False when refused.
+bool StoreUserIlluminant(int id, const std::vector<double>& values);
+
+// The spectrum stored under an illuminant id, as GetIlluminant hands it out.
+struct StoredSpectrum {
+    int first_nm = 0, last_nm = 0, step_nm = 0;
+    std::vector<double> values;
+};
+bool FetchSpectrum(int id, StoredSpectrum* out);
+
+// The colour-matching functions of observer at pitch 1 or 5, as GetCMF hands
+// them out: 401 values from 380 nm at pitch 1, 81 at pitch 5 (100 times the
+// 1 nm scale for the built-in sets). False when the library has none.
+bool FetchCmf(int observer, int pitch, std::vector<double>* x, std::vector<double>* y, std::vector<double>* z);
 
 // Initialize, then the "C" locale again (Initialize leaves the environment's
 // locale in force, whose decimal comma would change every number printed).

@@ -1,10 +1,14 @@
 // tristim: a command-line host of the tristim library. It lists the
-// library's observers and illuminants, prints weight sets and white points,
-// and computes XYZ, xy and CIE L*a*b* of reflectance spectra read from a CSV
-// file. It uses the library through include/tristim.h alone.
+// library's observers and illuminants, prints weight sets, white points,
+// spectra and colour-matching functions, and computes XYZ, xy and CIE L*a*b*
+// of reflectance spectra read from CSV, tab-separated or CGATS files, under
+// the library's observers and illuminants or the user's own. It uses the
+// library through include/tristim.h alone.
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -13,6 +17,9 @@
 #include <vector>
 
 #include "colorimetry.h"
+#include "grid.h"
+#include "observers_2015.h"
+#include "xyz_output.h"
 #include "library.h"
 #include "spectra.h"
 #include "text.h"
@@ -28,11 +35,16 @@ constexpr int kExitInput = 2;   // usage error, unreadable or malformed input
 const char kUsage[] =
     "usage: tristim observers\n"
     "       tristim illuminants [--pitch N]\n"
-    "       tristim weights    (--observer O | --observer-id N) --illuminant I [--pitch 10|1] [--csv]\n"
-    "       tristim whitepoint (--observer O | --observer-id N) --illuminant I [--pitch 10|1] [--csv]\n"
-    "       tristim xyz FILE   (--observer O | --observer-id N) --illuminant I [--pitch 10|1]\n"
-    "                          [--percent] [--csv]\n"
-    "       tristim --help | --version\n";
+    "       tristim weights    OBSERVER ILLUMINANT [--pitch 10|1] [--csv]\n"
+    "       tristim whitepoint OBSERVER ILLUMINANT [--pitch 10|1] [--csv]\n"
+    "       tristim xyz FILE   OBSERVER ILLUMINANT [--pitch 10|1] [--percent]\n"
+    "                          [--interpolation sprague|spline|linear]\n"
+    "                          [--csv | --json | --cgats] [--output FILE]\n"
+    "       tristim spectrum   --illuminant I [--csv]\n"
+    "       tristim cmf        --observer O [--pitch 1|5] [--csv]\n"
+    "       tristim --help | --version\n"
+    "  OBSERVER:   --observer O | --observer-id N | --observer-file FILE\n"
+    "  ILLUMINANT: --illuminant I | --illuminant-file FILE\n";
 
 const char kHelp[] =
     "\n"
@@ -46,33 +58,54 @@ const char kHelp[] =
     "  whitepoint     the white point of a weight set: X, Y, Z, x, y\n"
     "  xyz FILE       X, Y, Z, x, y and CIE 1976 L*, a*, b* of every sample in FILE\n"
     "                 (- reads standard input)\n"
+    "  spectrum       the spectrum stored under an illuminant, as --illuminant-file reads it\n"
+    "  cmf            the colour-matching functions of an observer at --pitch 1 (default) or 5\n"
     "\n"
     "Options\n"
     "  --observer 1931 | 2deg     CIE 1931 2° standard observer (library id 1)\n"
     "  --observer 1964 | 10deg    CIE 1964 10° standard observer (library id 2)\n"
+    "  --observer 2015-2 | 2015-10  CIE 2015 2° or 10° observer (CIE 170-2), bundled, stored\n"
+    "                             as user observer 10: 0 from 360 to 389 nm, 781-830 nm left out\n"
     "  --observer-id N            a library observer id as it is (1, 2; 10 to 12 are user\n"
-    "                             observers, which this program does not register)\n"
+    "                             observers)\n"
+    "  --observer-file FILE       colour-matching functions (columns nm, x, y, z) stored as\n"
+    "                             user observer 10\n"
     "  --illuminant NAME | ID     A B C D50 D55 D65 D75 E F2 F6 F7 F8 F10 F11 F12 ID50 ID65\n"
     "                             LED-B1 LED-B2 LED-B3 LED-B4 LED-B5 LED-BH1 LED-RGB1 LED-V1\n"
     "                             LED-V2 (any case), or a library id: 1 to 28, 40 to 42.\n"
     "                             Id 11 holds the tables of a three-band lamp at pitch 10\n"
     "                             and the CIE F12 spectrum at pitch 1, so F12 needs --pitch 1;\n"
     "                             id 14 is another three-band lamp, id 19 daylight 9500 K\n"
+    "  --illuminant-file FILE     a spectrum (columns nm and one value, or a one-sample CGATS\n"
+    "                             file) stored as user illuminant 40\n"
     "  --pitch 10 | 1             weights every 10 nm (43 values, 360 to 780 nm; the default)\n"
     "                             or every 1 nm (421 values); illuminants takes any pitch\n"
     "  --percent                  reflectance in FILE is in percent (default: factors, 0 to 1)\n"
-    "  --csv                      comma-separated output with every digit (%.17g), no comments\n"
+    "  --interpolation M          sprague, spline or linear, for data between the weights'\n"
+    "                             wavelengths (default: Sprague for uniform data, a natural\n"
+    "                             cubic spline for irregular data)\n"
+    "  --csv                      comma-separated output, every number in its shortest form\n"
+    "                             that reads back exactly, no comments\n"
+    "  --json                     one JSON document: header and samples\n"
+    "  --cgats                    CGATS: the input's with XYZ_X ... LAB_B fields, or a new\n"
+    "                             CGATS.17 file for CSV input\n"
+    "  --output FILE              write there instead of standard output\n"
     "\n"
-    "Reflectance files\n"
-    "  A CSV file: a header row naming the columns (the wavelength column, then one name per\n"
-    "  sample), then one row per wavelength: the wavelength in whole nm and a reflectance per\n"
-    "  sample, as given (no clipping). Rows increase evenly at 1, 5 or 10 nm, and wavelengths\n"
-    "  are multiples of the spacing. Blank lines are skipped.\n"
-    "  At pitch 10 the file is read at 360, 370, ..., 780 nm; a 5 or 1 nm file at those rows.\n"
-    "  At pitch 1 a 5 or 10 nm file is interpolated linearly to every nanometre.\n"
-    "  Where the file begins above 360 nm or ends below 780 nm, the missing wavelengths take\n"
-    "  the nearest measured value (ASTM E308 practice) and the output says so. A file with\n"
-    "  no row from 360 to 780 nm is refused. Rows beyond 780 nm are not used.\n"
+    "Files\n"
+    "  Recognised by their content:\n"
+    "  - CSV with a wavelength per row: a header naming the columns (the wavelength column,\n"
+    "    then one name per sample), then rows of wavelength in nm and one value per sample;\n"
+    "  - CSV or tab-separated text with a sample per row: a header whose spectral columns\n"
+    "    name wavelengths (380, 380nm, nm380, R380, SPEC_380, ...), optional id\n"
+    "    (SAMPLE_ID, id) and name (SAMPLE_NAME, name, sample) columns;\n"
+    "  - CGATS text: a first line such as CGATS.17 or CTI3, keywords, BEGIN_DATA_FORMAT\n"
+    "    with SPEC_<nm>, nm<nm> or SPECTRAL_<nm> fields, BEGIN_DATA; SAMPLE_ID and\n"
+    "    SAMPLE_NAME carried through; SPECTRAL_NORM gives the scale (100: percent).\n"
+    "  Wavelengths may lie on any grid, increasing. Data on the weights' own wavelengths is\n"
+    "  used as it is (a finer file at pitch 10 at its 10 nm rows); other data is interpolated\n"
+    "  inside its range (see --interpolation). Where reflectance data begins above 360 nm or\n"
+    "  ends below 780 nm, the missing wavelengths take the nearest measured value (ASTM E308\n"
+    "  practice); a light source or observer is 0 there. The notes say all of it.\n"
     "  Limits: a header names at most 1000000 columns, and a row is refused at its first\n"
     "  cell beyond the header's count. A value too large to give a finite result is\n"
     "  refused (line and column named); one too small to represent reads as 0, with a note.\n"
@@ -90,9 +123,8 @@ const char kHelp[] =
     "Shared pitch\n"
     "  The library's current pitch is one value for every process of this user that has the\n"
     "  library loaded. tristim sets it for its queries, asks again when an answer came at\n"
-    "  another pitch, starts the library again when a start-up running at the same time in\n"
-    "  another process made it miss weight sets, and at exit puts back the pitch it found,\n"
-    "  unless another process has changed it meanwhile.\n"
+    "  another pitch, and at exit puts back the pitch it found, unless another process has\n"
+    "  changed it meanwhile.\n"
     "\n"
     "Exit status\n"
     "  0 success; 1 the library has no data for the request (an unknown observer or\n"
@@ -103,14 +135,20 @@ struct UsageError {
     std::string message;
 };
 
+enum class Format { kTable, kCsv, kJson, kCgats };
+
 struct Options {
     std::string command;
     std::vector<std::string> files;
     std::string observer_text;   // --observer as given
     std::string observer_id;     // --observer-id as given
+    std::string observer_file;
     std::string illuminant_text;
+    std::string illuminant_file;
     std::string pitch_text;
-    bool csv = false;
+    std::string interpolation_text;
+    std::string output;
+    bool csv = false, json = false, cgats = false;
     bool percent = false;
     bool help = false;
 
@@ -118,7 +156,14 @@ struct Options {
     int observer = 0;
     int illuminant = 0;
     int pitch = 10;
+    Format format = Format::kTable;
+    Interpolation interpolation = Interpolation::kAuto;
+    const char* bundled_observer = nullptr;  // the CSV text of a CIE 2015 observer
+    std::string bundled_name;                // "CIE 2015 2°"
 };
+
+constexpr int kUserObserver = 10;
+constexpr int kUserIlluminant = 40;
 
 bool ParseInt(const std::string& text, int* value) {
     const char* b = text.data();
@@ -162,102 +207,143 @@ Options ParseArguments(int argc, char** argv) {
         };
         if (arg == "--observer") o.observer_text = take();
         else if (arg == "--observer-id") o.observer_id = take();
+        else if (arg == "--observer-file") o.observer_file = take();
         else if (arg == "--illuminant") o.illuminant_text = take();
+        else if (arg == "--illuminant-file") o.illuminant_file = take();
         else if (arg == "--pitch") o.pitch_text = take();
+        else if (arg == "--interpolation") o.interpolation_text = take();
+        else if (arg == "--output") o.output = take();
         else if (arg == "--csv") flag(&o.csv);
+        else if (arg == "--json") flag(&o.json);
+        else if (arg == "--cgats") flag(&o.cgats);
         else if (arg == "--percent") flag(&o.percent);
         else if (arg == "--help" || arg == "-h") flag(&o.help);
-        else throw UsageError{"unknown option " + arg};
+        else throw UsageError{"unknown option " + Shown(arg)};
     }
     return o;
 }
 
-// Checks which options the command takes and turns names into library ids.
-void Resolve(Options& o) {
-    const std::string& c = o.command;
-    const bool conditions = c == "weights" || c == "whitepoint" || c == "xyz";
-    if (c != "observers" && c != "illuminants" && !conditions) throw UsageError{"unknown command '" + c + "'"};
-
-    auto refuse = [&](bool present, const char* what) {
-        if (present) throw UsageError{std::string(what) + " does not apply to '" + c + "'"};
-    };
-    refuse(c == "observers" && !o.pitch_text.empty(), "--pitch");
-    refuse(!conditions && !o.observer_text.empty(), "--observer");
-    refuse(!conditions && !o.observer_id.empty(), "--observer-id");
-    refuse(!conditions && !o.illuminant_text.empty(), "--illuminant");
-    refuse(!conditions && o.csv, "--csv");
-    refuse(c != "xyz" && o.percent, "--percent");
-    if (c == "xyz") {
-        if (o.files.empty()) throw UsageError{"xyz needs a FILE of reflectance spectra"};
-        if (o.files.size() > 1) throw UsageError{"xyz reads one FILE, got '" + o.files[1] + "' as well"};
-    } else if (!o.files.empty()) {
-        throw UsageError{"unexpected argument '" + o.files[0] + "'"};
-    }
-
-    if (!o.pitch_text.empty()) {
-        if (!ParseInt(o.pitch_text, &o.pitch) || o.pitch < 1 || o.pitch > 32767)
-            throw UsageError{"--pitch takes a whole number of nm, got '" + o.pitch_text + "'"};
-        if (conditions && WeightCount(o.pitch) == 0)
-            throw UsageError{"--pitch must be 10 or 1 for '" + c + "' (the library derives weight sets at those "
-                             "pitches), got " + o.pitch_text};
-    }
-    if (!conditions) return;
-
-    if (!o.observer_text.empty() && !o.observer_id.empty())
-        throw UsageError{"give --observer or --observer-id, not both"};
-    if (!o.observer_text.empty()) {
-        o.observer = ParseObserverName(o.observer_text);
-        if (o.observer == 0 && (o.observer_text == "2" || o.observer_text == "10"))
-            throw UsageError{"--observer " + o.observer_text + " is ambiguous: say 2deg or 1931, 10deg or 1964; "
+void ResolveObserver(Options& o, bool file_allowed) {
+    const int given = !o.observer_text.empty() + !o.observer_id.empty() + !o.observer_file.empty();
+    if (given > 1) throw UsageError{"give one of --observer, --observer-id and --observer-file, not both"};
+    if (!o.observer_file.empty()) {
+        if (!file_allowed) throw UsageError{"--observer-file does not apply to '" + o.command + "'"};
+        o.observer = kUserObserver;
+    } else if (!o.observer_text.empty()) {
+        const std::string& t = o.observer_text;
+        o.observer = ParseObserverName(t);
+        if (t == "2015-2" || t == "2015-10") {
+            const bool two = t == "2015-2";
+            o.observer = kUserObserver;
+            o.bundled_observer = two ? kCie2015TwoDegree : kCie2015TenDegree;
+            o.bundled_name = two ? "CIE 2015 2°" : "CIE 2015 10°";
+        }
+        if (o.observer == 0 && (t == "2" || t == "10"))
+            throw UsageError{"--observer " + t + " is ambiguous: say 2deg or 1931, 10deg or 1964; "
                              "for a library id use --observer-id"};
-        if (o.observer == 0) throw UsageError{"unknown observer '" + o.observer_text + "' (1931, 2deg, 1964, 10deg)"};
+        if (o.observer == 0)
+            throw UsageError{"unknown observer '" + Shown(t) + "' (1931, 2deg, 1964, 10deg, 2015-2, 2015-10)"};
     } else if (!o.observer_id.empty()) {
         if (!ParseId(o.observer_id, &o.observer))
-            throw UsageError{"--observer-id takes a 16-bit whole number, got '" + o.observer_id + "'"};
+            throw UsageError{"--observer-id takes a 16-bit whole number, got '" + Shown(o.observer_id) + "'"};
     } else {
-        throw UsageError{c + " needs --observer or --observer-id"};
+        throw UsageError{o.command + " needs --observer, --observer-id or --observer-file"};
     }
+}
 
-    if (o.illuminant_text.empty()) throw UsageError{c + " needs --illuminant"};
+void ResolveIlluminant(Options& o, bool file_allowed) {
+    if (!o.illuminant_text.empty() && !o.illuminant_file.empty())
+        throw UsageError{"give --illuminant or --illuminant-file, not both"};
+    if (!o.illuminant_file.empty()) {
+        if (!file_allowed) throw UsageError{"--illuminant-file does not apply to '" + o.command + "'"};
+        o.illuminant = kUserIlluminant;
+        return;
+    }
+    if (o.illuminant_text.empty()) throw UsageError{o.command + " needs --illuminant or --illuminant-file"};
     if (ParseInt(o.illuminant_text, &o.illuminant)) {
         if (!ParseId(o.illuminant_text, &o.illuminant))
             throw UsageError{"an illuminant id is a 16-bit whole number, got " + o.illuminant_text};
     } else {
         o.illuminant = ParseIlluminantName(o.illuminant_text);
         if (o.illuminant == 0)
-            throw UsageError{"unknown illuminant '" + o.illuminant_text + "' (a name such as D65, or a library id)"};
+            throw UsageError{"unknown illuminant '" + Shown(o.illuminant_text) +
+                             "' (a name such as D65, or a library id)"};
     }
 }
 
-// Fixed decimals, with no "-0.00" for a value that rounds to zero.
-std::string Fixed(double v, int decimals, int width) {
-    if (std::fabs(v) < 0.5 * std::pow(10.0, -decimals)) v = 0;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
-    return buf;
+// Checks which options the command takes and turns names into library ids.
+void Resolve(Options& o) {
+    const std::string& c = o.command;
+    const bool conditions = c == "weights" || c == "whitepoint" || c == "xyz";
+    const bool known = conditions || c == "observers" || c == "illuminants" || c == "spectrum" || c == "cmf";
+    if (!known) throw UsageError{"unknown command '" + Shown(c) + "'"};
+
+    auto refuse = [&](bool present, const char* what) {
+        if (present) throw UsageError{std::string(what) + " does not apply to '" + c + "'"};
+    };
+    const bool takes_observer = conditions || c == "cmf";
+    const bool takes_illuminant = conditions || c == "spectrum";
+    refuse((c == "observers" || c == "spectrum") && !o.pitch_text.empty(), "--pitch");
+    refuse(!takes_observer && !o.observer_text.empty(), "--observer");
+    refuse(!takes_observer && !o.observer_id.empty(), "--observer-id");
+    refuse(!conditions && !o.observer_file.empty(), "--observer-file");
+    refuse(!takes_illuminant && !o.illuminant_text.empty(), "--illuminant");
+    refuse(!conditions && !o.illuminant_file.empty(), "--illuminant-file");
+    refuse((c == "observers" || c == "illuminants") && o.csv, "--csv");
+    refuse(c != "xyz" && o.percent, "--percent");
+    refuse(c != "xyz" && !o.interpolation_text.empty(), "--interpolation");
+    refuse(c != "xyz" && (o.json || o.cgats), o.json ? "--json" : "--cgats");
+    refuse(c != "xyz" && !o.output.empty(), "--output");
+    if (o.csv + o.json + o.cgats > 1) throw UsageError{"give one of --csv, --json and --cgats"};
+    o.format = o.csv ? Format::kCsv : o.json ? Format::kJson : o.cgats ? Format::kCgats : Format::kTable;
+    if (c == "xyz") {
+        if (o.files.empty()) throw UsageError{"xyz needs a FILE of reflectance spectra"};
+        if (o.files.size() > 1) throw UsageError{"xyz reads one FILE, got '" + Shown(o.files[1]) + "' as well"};
+    } else if (!o.files.empty()) {
+        throw UsageError{"unexpected argument '" + Shown(o.files[0]) + "'"};
+    }
+    if (!o.interpolation_text.empty()) {
+        const std::string& t = o.interpolation_text;
+        o.interpolation = t == "sprague" ? Interpolation::kSprague : t == "spline" ? Interpolation::kSpline
+                          : t == "linear" ? Interpolation::kLinear : Interpolation::kAuto;
+        if (o.interpolation == Interpolation::kAuto)
+            throw UsageError{"--interpolation takes sprague, spline or linear, got '" + Shown(t) + "'"};
+    }
+
+    if (c == "cmf") o.pitch = 1;
+    if (!o.pitch_text.empty()) {
+        if (!ParseInt(o.pitch_text, &o.pitch) || o.pitch < 1 || o.pitch > 32767)
+            throw UsageError{"--pitch takes a whole number of nm, got '" + Shown(o.pitch_text) + "'"};
+        if (conditions && WeightCount(o.pitch) == 0)
+            throw UsageError{"--pitch must be 10 or 1 for '" + c + "' (the library derives weight sets at those "
+                             "pitches), got " + o.pitch_text};
+        if (c == "cmf" && o.pitch != 1 && o.pitch != 5)
+            throw UsageError{"--pitch must be 1 or 5 for 'cmf' (the sets the library hands out), got " +
+                             o.pitch_text};
+    }
+    if (takes_observer) ResolveObserver(o, conditions);
+    if (takes_illuminant) ResolveIlluminant(o, conditions);
 }
 
 std::string Full(double v) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    return buf;
+    std::string s;
+    AppendShortest(v, &s);
+    return s;
 }
 
-std::string Shortest(double v) {
-    char buf[32];
-    return std::string(buf, static_cast<size_t>(FormatShortest(v, buf)));
+std::string ObserverShown(const Options& o) {
+    if (o.bundled_observer != nullptr) return o.bundled_name + " (user observer 10)";
+    if (!o.observer_file.empty()) return "observer of " + Shown(o.observer_file) + " (user observer 10)";
+    return ObserverLabel(o.observer);
 }
 
-std::string CsvCell(const std::string& s) {
-    if (s.find_first_of(",\"") == std::string::npos) return s;
-    std::string q = "\"";
-    for (char ch : s) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-    return q + "\"";
+std::string IlluminantShown(const Options& o) {
+    if (!o.illuminant_file.empty()) return "light source of " + Shown(o.illuminant_file) + " (user illuminant 40)";
+    return IlluminantLabel(o.illuminant, o.pitch);
 }
 
 std::string Conditions(const Options& o) {
-    return ObserverLabel(o.observer) + " under " + IlluminantLabel(o.illuminant, o.pitch) + " at pitch " +
-           std::to_string(o.pitch) + " nm";
+    return ObserverShown(o) + " under " + IlluminantShown(o) + " at pitch " + std::to_string(o.pitch) + " nm";
 }
 
 std::string WhiteLine(const Xyz& w) {
@@ -267,18 +353,122 @@ std::string WhiteLine(const Xyz& w) {
            Fixed(x, 5, 0) + "  y " + Fixed(y, 5, 0);
 }
 
-void PrintConditions(const Options& o, const WeightSet& w) {
-    std::printf("# observer   %s\n", ObserverLabel(o.observer).c_str());
-    std::printf("# illuminant %s\n", IlluminantLabel(o.illuminant, o.pitch).c_str());
-    std::printf("# weights    pitch %d nm: %zu values per channel, %d-%d nm\n", w.pitch, w.y.size(), w.NmAt(0),
-                w.NmAt(w.y.size() - 1));
-    std::printf("# white      %s\n", WhiteLine(w.white).c_str());
+std::vector<std::string> ConditionLines(const Options& o, const WeightSet& w) {
+    return {"observer   " + ObserverShown(o), "illuminant " + IlluminantShown(o),
+            "weights    pitch " + std::to_string(w.pitch) + " nm: " + std::to_string(w.y.size()) +
+                " values per channel, " + std::to_string(w.NmAt(0)) + "-" + std::to_string(w.NmAt(w.y.size() - 1)) +
+                " nm",
+            "white      " + WhiteLine(w.white)};
+}
+
+void PrintLines(const std::vector<std::string>& lines) {
+    for (const std::string& l : lines) std::printf("# %s\n", l.c_str());
 }
 
 int StartOrFail() {
     if (StartLibrary()) return kExitOk;
     std::fprintf(stderr, "tristim: the library failed to start (Initialize returned 0)\n");
     return kExitNoData;
+}
+
+int InputError(const std::string& message) {
+    std::fprintf(stderr, "tristim: %s\n", message.c_str());
+    return kExitInput;
+}
+
+std::string NmText(double nm) { return Full(nm); }
+
+// The range notes of a light source or observer brought to 1 nm from 360 to
+// 780 nm with zeros outside the data.
+void NoteZeroOutside(const std::string& what, const Spectra& file, const GridPlan& plan,
+                     std::vector<std::string>* notes) {
+    if (plan.below_last_nm != 0)
+        notes->push_back(what + ": no data below " + NmText(file.nm.front()) + " nm: 360-" +
+                         std::to_string(plan.below_last_nm) + " nm are 0");
+    if (plan.above_first_nm != 0)
+        notes->push_back(what + ": no data above " + NmText(file.nm.back()) + " nm: " +
+                         std::to_string(plan.above_first_nm) + "-780 nm are 0");
+    if (file.nm.front() < 360) notes->push_back(what + ": " + NmText(file.nm.front()) + "-359 nm of the data left out");
+    if (file.nm.back() > 780) notes->push_back(what + ": 781-" + NmText(file.nm.back()) + " nm of the data left out");
+    const std::string note = InterpolationNote(plan, what, 1);
+    if (!note.empty()) notes->push_back(note);
+}
+
+// Reads a light source or an observer and brings it to 1 nm from 360 to 780.
+int ReadOnOneNm(const std::string& path, std::string_view text, const std::string& what, size_t samples,
+                Interpolation method, std::vector<std::vector<double>>* out, std::vector<std::string>* notes) {
+    Spectra file;
+    std::string error;
+    ReadOptions read;
+    read.shown_path = path;
+    read.reflectance = false;
+    if (!ReadSpectra(text, read, &file, &error)) return InputError(error);
+    if (file.samples != samples)
+        return InputError(Shown(path) + ": " + std::to_string(file.samples) + " columns of values, expected " +
+                          std::to_string(samples) + (samples == 1 ? " (nm and one value)" : " (nm, x, y, z)"));
+    const GridPlan plan = PlanGrid(file.nm, method, 360, 1, 780);
+    if (file.nm.back() < 360 || file.nm.front() > 780)
+        return InputError(Shown(path) + ": the data covers " + NmText(file.nm.front()) + "-" +
+                          NmText(file.nm.back()) + " nm, nothing of 360-780 nm");
+    out->assign(samples, std::vector<double>(421));
+    std::vector<double> y(file.bands());
+    for (size_t s = 0; s < samples; ++s) {
+        for (size_t b = 0; b < file.bands(); ++b) y[b] = file.At(s, b) * file.scale;
+        OnGrid(plan, Outside::kZero, file.nm, y.data(), 360, 1, 780, (*out)[s].data());
+    }
+    for (const std::string& n : file.notes) notes->push_back(what + ": " + n);
+    NoteZeroOutside(what, file, plan, notes);
+    return kExitOk;
+}
+
+// Stores the user's observer and light source in the library, as the options
+// ask; the notes say what was done to them.
+int StoreUserData(const Options& o, std::vector<std::string>* notes) {
+    if (o.bundled_observer != nullptr || !o.observer_file.empty()) {
+        std::string text, error;
+        const std::string path = o.bundled_observer ? o.bundled_name : o.observer_file;
+        if (o.bundled_observer != nullptr) text = o.bundled_observer;
+        else if (!ReadInput(path, path, &text, &error)) return InputError(error);
+        std::vector<std::vector<double>> cmf;
+        std::vector<std::string> observer_notes;
+        if (const int rc = ReadOnOneNm(path, text, "observer", 3, o.interpolation, &cmf, &observer_notes)) return rc;
+        if (o.bundled_observer != nullptr) {
+            notes->push_back(o.bundled_name + " observer: 360-389 nm are 0 (CIE 170-2 tabulates from 390 nm); "
+                             "781-830 nm of the table left out");
+        } else {
+            notes->insert(notes->end(), observer_notes.begin(), observer_notes.end());
+        }
+        if (!StoreUserObserver(kUserObserver, cmf[0], cmf[1], cmf[2])) {
+            std::fprintf(stderr, "tristim: the library refused the colour-matching functions of %s\n",
+                         Shown(path).c_str());
+            return kExitNoData;
+        }
+    }
+    if (!o.illuminant_file.empty()) {
+        std::string text, error;
+        if (!ReadInput(o.illuminant_file, o.illuminant_file, &text, &error)) return InputError(error);
+        std::vector<std::vector<double>> spectrum;
+        if (const int rc = ReadOnOneNm(o.illuminant_file, text, "light source", 1, o.interpolation, &spectrum, notes))
+            return rc;
+        if (!StoreUserIlluminant(kUserIlluminant, spectrum[0])) {
+            std::fprintf(stderr, "tristim: the library refused the spectrum of %s\n", Shown(o.illuminant_file).c_str());
+            return kExitNoData;
+        }
+    }
+    // A user observer gets weight sets only from stored spectra: illuminants
+    // that the library holds as tables alone cannot serve it.
+    if (o.observer >= 10 && o.observer <= 12) {
+        StoredSpectrum spectrum;
+        if (!FetchSpectrum(o.illuminant, &spectrum) || (o.illuminant == 11 && o.pitch != 1)) {
+            std::fprintf(stderr,
+                         "tristim: %s has weight tables but no spectrum in the library%s, so it cannot serve a user "
+                         "observer (%s)\n",
+                         IlluminantShown(o).c_str(), o.illuminant == 11 ? " at pitch 10" : "",
+                         ObserverShown(o).c_str());
+            return kExitNoData;
+        }
+    }
+    return kExitOk;
 }
 
 // Copies the weight set of the options, or says why there is none.
@@ -346,6 +536,8 @@ int ListIlluminants(const Options& o) {
 }
 
 int PrintWeights(const Options& o) {
+    std::vector<std::string> notes;
+    if (const int rc = StoreUserData(o, &notes)) return rc;
     WeightSet w;
     if (const int rc = GetWeights(o, &w)) return rc;
     if (o.csv) {
@@ -354,7 +546,8 @@ int PrintWeights(const Options& o) {
             std::printf("%d,%s,%s,%s\n", w.NmAt(i), Full(w.x[i]).c_str(), Full(w.y[i]).c_str(), Full(w.z[i]).c_str());
         return kExitOk;
     }
-    PrintConditions(o, w);
+    PrintLines(ConditionLines(o, w));
+    for (const std::string& n : notes) std::printf("# note       %s\n", n.c_str());
     std::printf("%5s  %11s  %11s  %11s\n", "nm", "x", "y", "z");
     Xyz sum;
     for (size_t i = 0; i < w.y.size(); ++i) {
@@ -370,6 +563,8 @@ int PrintWeights(const Options& o) {
 }
 
 int PrintWhitePoint(const Options& o) {
+    std::vector<std::string> notes;
+    if (const int rc = StoreUserData(o, &notes)) return rc;
     WeightSet w;
     if (const int rc = GetWeights(o, &w)) return rc;
     double x = 0, y = 0;
@@ -379,114 +574,179 @@ int PrintWhitePoint(const Options& o) {
                     Full(w.white.Z).c_str(), Full(x).c_str(), Full(y).c_str());
         return kExitOk;
     }
-    std::printf("# %s\n%s\n", Conditions(o).c_str(), WhiteLine(w.white).c_str());
+    std::printf("# %s\n", Conditions(o).c_str());
+    for (const std::string& n : notes) std::printf("# note       %s\n", n.c_str());
+    std::printf("%s\n", WhiteLine(w.white).c_str());
     return kExitOk;
 }
 
-// Notes go into the comment lines of the table; --csv has none, so there they
-// go to standard error.
-void PrintNote(const Options& o, const std::string& note) {
-    if (o.csv) std::fprintf(stderr, "tristim: note: %s\n", note.c_str());
-    else std::printf("# note       %s\n", note.c_str());
+int PrintSpectrum(const Options& o) {
+    StoredSpectrum s;
+    if (!FetchSpectrum(o.illuminant, &s)) {
+        std::fprintf(stderr, "tristim: the library holds no spectrum under %s\n", IlluminantShown(o).c_str());
+        return kExitNoData;
+    }
+    const std::string name = IlluminantName(o.illuminant, 1);
+    if (!o.csv) {
+        std::printf("# illuminant %s\n# spectrum   %d-%d nm every %d nm, %zu values, relative spectral power\n",
+                    IlluminantLabel(o.illuminant, 1).c_str(), s.first_nm, s.last_nm, s.step_nm, s.values.size());
+        std::printf("%5s  %12s\n", "nm", "value");
+    } else {
+        std::printf("nm,%s\n", name.find_first_of(",\"") == std::string::npos ? name.c_str() : "value");
+    }
+    for (size_t i = 0; i < s.values.size(); ++i) {
+        const int nm = s.first_nm + s.step_nm * static_cast<int>(i);
+        if (o.csv) std::printf("%d,%s\n", nm, Full(s.values[i]).c_str());
+        else std::printf("%5d  %s\n", nm, Fixed(s.values[i], 6, 12).c_str());
+    }
+    return kExitOk;
+}
+
+int PrintCmf(const Options& o) {
+    std::vector<std::string> notes;
+    if (const int rc = StoreUserData(o, &notes)) return rc;
+    std::vector<double> x, y, z;
+    if (!FetchCmf(o.observer, o.pitch, &x, &y, &z)) {
+        std::fprintf(stderr, "tristim: the library has no colour-matching functions of %s at pitch %d nm\n",
+                     ObserverShown(o).c_str(), o.pitch);
+        return kExitNoData;
+    }
+    if (o.csv) {
+        std::printf("nm,x,y,z\n");
+    } else {
+        std::printf("# observer   %s\n# cmf        380-780 nm every %d nm, %zu values per channel%s\n",
+                    ObserverShown(o).c_str(), o.pitch, x.size(),
+                    o.pitch == 5 && o.observer <= 2 ? " (the library's 5 nm sets: 100 times the 1 nm scale)" : "");
+        for (const std::string& n : notes) std::printf("# note       %s\n", n.c_str());
+        std::printf("%5s  %11s  %11s  %11s\n", "nm", "x", "y", "z");
+    }
+    for (size_t i = 0; i < x.size(); ++i) {
+        const int nm = 380 + o.pitch * static_cast<int>(i);
+        if (o.csv) std::printf("%d,%s,%s,%s\n", nm, Full(x[i]).c_str(), Full(y[i]).c_str(), Full(z[i]).c_str());
+        else
+            std::printf("%5d  %s  %s  %s\n", nm, Fixed(x[i], 6, 11).c_str(), Fixed(y[i], 6, 11).c_str(),
+                        Fixed(z[i], 6, 11).c_str());
+    }
+    return kExitOk;
+}
+
+// The file comment of the table: what was read and how it meets the weights.
+std::string FileLine(const std::string& shown, const Spectra& file, const GridPlan& plan, int pitch) {
+    std::string line = "file       " + Shown(shown) + ": " + std::to_string(file.samples) + " sample" +
+                       (file.samples == 1 ? "" : "s") + ", " + NmText(file.nm.front()) + "-" +
+                       NmText(file.nm.back()) + " nm ";
+    line += plan.uniform ? "every " + NmText(plan.spacing) + " nm"
+                         : "at " + std::to_string(file.bands()) + " irregular wavelengths";
+    if (file.layout == Layout::kSampleRows) line += ", a sample per row";
+    if (file.layout == Layout::kCgats) line += ", CGATS";
+    if (plan.uniform && plan.spacing < pitch && !plan.interpolates)
+        line += "; read at its " + std::to_string(pitch) + " nm rows";
+    return line;
+}
+
+int WriteOutput(const Options& o, const std::string& text) {
+    if (o.output.empty()) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return kExitOk;
+    }
+    std::FILE* f = std::fopen(o.output.c_str(), "wb");
+    if (f == nullptr) return InputError("cannot write " + Shown(o.output) + ": " + std::strerror(errno));
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    const int err = errno;
+    if (std::fclose(f) != 0 || !ok)
+        return InputError("cannot write " + Shown(o.output) + ": " + std::strerror(ok ? errno : err));
+    return kExitOk;
 }
 
 int ComputeXyz(const Options& o) {
     const std::string& path = o.files[0];
     const std::string shown = path == "-" ? "<stdin>" : path;
     Spectra file;
-    std::string error;
+    std::string error, text;
     {
-        std::string text;
         ReadOptions read;
         read.shown_path = shown;
         read.percent = o.percent;
-        if (!ReadInput(path, shown, &text, &error) || !ReadSpectra(text, read, &file, &error)) {
-            std::fprintf(stderr, "tristim: %s\n", error.c_str());
-            return kExitInput;
-        }
+        if (!ReadInput(path, shown, &text, &error) || !ReadSpectra(text, read, &file, &error))
+            return InputError(error);
     }
-    int step_nm = 0;
-    if (!CheckEvenGrid(file, Shown(shown), &step_nm, &error)) {
-        std::fprintf(stderr, "tristim: %s\n", error.c_str());
-        return kExitInput;
-    }
+    if (o.format != Format::kCgats) text = std::string();  // only the CGATS output reads it again
 
     if (const int rc = StartOrFail()) return rc;
+    XyzHeader header;
+    if (const int rc = StoreUserData(o, &header.notes)) return rc;
     WeightSet w;
     if (const int rc = GetWeights(o, &w)) return rc;
-    GridReflectance grid;
-    if (!SampleOnGrid(file, step_nm, Shown(shown), w, &grid, &error)) {
-        std::fprintf(stderr, "tristim: %s\n", error.c_str());
-        return kExitInput;
-    }
+    const int first = w.NmAt(0), last = w.NmAt(w.y.size() - 1);
+    if (file.nm.back() < first || file.nm.front() > last)
+        return InputError(Shown(shown) + ":" + (file.row_lines.empty() ? "" : std::to_string(file.row_lines[0]) + ":") +
+                          " the file covers " + NmText(file.nm.front()) + "-" + NmText(file.nm.back()) +
+                          " nm, nothing of the " + std::to_string(first) + "-" + std::to_string(last) +
+                          " nm the weights need");
+    const GridPlan plan = PlanGrid(file.nm, o.interpolation, first, w.pitch, last);
 
-    struct Row {
-        Xyz v;
-        double x, y, L, a, b;
-    };
-    std::vector<Row> rows(file.samples);
+    std::vector<SampleResult> rows(file.samples);
+    std::vector<double> y(file.bands()), r(w.y.size());
     for (size_t s = 0; s < file.samples; ++s) {
-        Row& r = rows[s];
-        r.v = Tristimulus(grid.samples[s], w);
-        Chromaticity(r.v, w.white, &r.x, &r.y);
-        CieLab(r.v, w.white, &r.L, &r.a, &r.b);
-        const double all[] = {r.v.X, r.v.Y, r.v.Z, r.v.X + r.v.Y + r.v.Z, r.x, r.y, r.L, r.a, r.b};
+        for (size_t b = 0; b < file.bands(); ++b) y[b] = file.At(s, b);
+        OnGrid(plan, Outside::kNearest, file.nm, y.data(), first, w.pitch, last, r.data());
+        SampleResult& v = rows[s];
+        v.v = Tristimulus(r, w);
+        Chromaticity(v.v, w.white, &v.x, &v.y);
+        CieLab(v.v, w.white, &v.L, &v.a, &v.b);
+        const double all[] = {v.v.X, v.v.Y, v.v.Z, v.v.X + v.v.Y + v.v.Z, v.x, v.y, v.L, v.a, v.b};
         bool finite = true;
-        for (const double v : all) finite = finite && std::isfinite(v);
+        for (const double d : all) finite = finite && std::isfinite(d);
         if (finite) continue;
         size_t largest = 0;
         for (size_t b = 1; b < file.bands(); ++b)
             if (std::fabs(file.At(s, b)) > std::fabs(file.At(s, largest))) largest = b;
-        std::fprintf(stderr, "tristim: %s: %s: the value %s is too large to give a finite result\n",
-                     Shown(shown).c_str(), file.Where(s, largest).c_str(), Shortest(file.At(s, largest) * file.scale).c_str());
-        return kExitInput;
+        return InputError(Shown(shown) + ": " + file.Where(s, largest) + ": the value " +
+                          Full(file.At(s, largest) * file.scale) + " is too large to give a finite result");
     }
 
-    const int first = w.NmAt(0), last = w.NmAt(w.y.size() - 1);
-    const int first_nm = static_cast<int>(file.nm.front()), last_nm = static_cast<int>(file.nm.back());
-    if (!o.csv) {
-        PrintConditions(o, w);
-        std::printf("# file       %s: %zu sample%s, %d-%d nm every %d nm", Shown(shown).c_str(), file.samples,
-                    file.samples == 1 ? "" : "s", first_nm, last_nm, step_nm);
-        if (step_nm < w.pitch) std::printf("; read at its %d nm rows", w.pitch);
-        std::printf("\n");
-    }
-    for (const std::string& note : file.notes) PrintNote(o, note);
-    auto note_extension = [&](int from, int to, const char* side, int file_nm) {
+    header.observer = ObserverShown(o);
+    header.illuminant = IlluminantShown(o);
+    header.illuminant_name = !o.illuminant_file.empty() ? Shown(o.illuminant_file) : IlluminantName(o.illuminant, o.pitch);
+    header.observer_angle = o.observer == 1 || o.bundled_name == "CIE 2015 2°" ? "2"
+                            : o.observer == 2 || o.bundled_name == "CIE 2015 10°" ? "10" : "user";
+    header.pitch = w.pitch;
+    header.white = w.white;
+    header.comments = ConditionLines(o, w);
+    header.comments.push_back(FileLine(shown, file, plan, w.pitch));
+    header.notes.insert(header.notes.end(), file.notes.begin(), file.notes.end());
+    auto note_extension = [&](int from, int to, const char* side, double file_nm) {
         const std::string range = from == to ? std::to_string(from) + " nm takes"
                                              : std::to_string(from) + "-" + std::to_string(to) + " nm take";
-        PrintNote(o, "no data " + std::string(side) + " " + std::to_string(file_nm) + " nm: " + range +
-                         " the value at " + std::to_string(file_nm) + " nm (ASTM E308 practice)");
+        header.notes.push_back("no data " + std::string(side) + " " + NmText(file_nm) + " nm: " + range +
+                               " the value at " + NmText(file_nm) + " nm (ASTM E308 practice)");
     };
-    if (!o.csv) {
-        if (grid.below_last_nm != 0) note_extension(first, grid.below_last_nm, "below", first_nm);
-        if (grid.above_first_nm != 0) note_extension(grid.above_first_nm, last, "above", last_nm);
-        if (grid.interpolated)
-            PrintNote(o, "reflectance interpolated linearly from " + std::to_string(step_nm) + " nm to " +
-                             std::to_string(w.pitch) + " nm");
-        std::printf("# L*a*b*     CIE 1976, relative to the white point above\n");
-    }
+    if (plan.below_last_nm != 0) note_extension(first, plan.below_last_nm, "below", file.nm.front());
+    if (plan.above_first_nm != 0) note_extension(plan.above_first_nm, last, "above", file.nm.back());
+    const std::string interpolated = InterpolationNote(plan, "reflectance", w.pitch);
+    if (!interpolated.empty()) header.notes.push_back(interpolated);
 
-    size_t name_width = 6;
-    for (size_t s = 0; s < file.samples; ++s) name_width = std::max(name_width, file.Label(s).size());
-    if (o.csv) std::printf("sample,X,Y,Z,x,y,L*,a*,b*\n");
-    else
-        std::printf("%-*s  %9s  %9s  %9s  %8s  %8s  %7s  %7s  %7s\n", static_cast<int>(name_width), "sample", "X",
-                    "Y", "Z", "x", "y", "L*", "a*", "b*");
-    for (size_t s = 0; s < file.samples; ++s) {
-        const Row& r = rows[s];
-        if (o.csv) {
-            std::printf("%s,%s,%s,%s,%s,%s,%s,%s,%s\n", CsvCell(file.Label(s)).c_str(), Full(r.v.X).c_str(),
-                        Full(r.v.Y).c_str(), Full(r.v.Z).c_str(), Full(r.x).c_str(), Full(r.y).c_str(),
-                        Full(r.L).c_str(), Full(r.a).c_str(), Full(r.b).c_str());
-        } else {
-            std::printf("%-*s  %s  %s  %s  %s  %s  %s  %s  %s\n", static_cast<int>(name_width),
-                        file.Label(s).c_str(), Fixed(r.v.X, 4, 9).c_str(), Fixed(r.v.Y, 4, 9).c_str(),
-                        Fixed(r.v.Z, 4, 9).c_str(), Fixed(r.x, 5, 8).c_str(), Fixed(r.y, 5, 8).c_str(),
-                        Fixed(r.L, 2, 7).c_str(), Fixed(r.a, 2, 7).c_str(), Fixed(r.b, 2, 7).c_str());
+    std::string out;
+    switch (o.format) {
+    case Format::kTable:
+        WriteTable(header, file, rows, &out);
+        break;
+    case Format::kCsv:
+        // No comment lines in CSV: the notes go to standard error.
+        for (const std::string& n : header.notes) std::fprintf(stderr, "tristim: note: %s\n", n.c_str());
+        WriteCsv(file, rows, &out);
+        break;
+    case Format::kJson:
+        WriteJson(header, file, rows, &out);
+        break;
+    case Format::kCgats:
+        if (!WriteCgats(header, text, file, rows, &out, &error)) {
+            std::fprintf(stderr, "tristim: %s\n", error.c_str());
+            return kExitNoData;
         }
+        break;
     }
-    return kExitOk;
+    return WriteOutput(o, out);
 }
 
 int Run(const Options& o) {
@@ -495,6 +755,8 @@ int Run(const Options& o) {
     if (o.command == "observers") return ListObservers();
     if (o.command == "illuminants") return ListIlluminants(o);
     if (o.command == "weights") return PrintWeights(o);
+    if (o.command == "spectrum") return PrintSpectrum(o);
+    if (o.command == "cmf") return PrintCmf(o);
     return PrintWhitePoint(o);
 }
 
@@ -523,8 +785,8 @@ int main(int argc, char** argv) {
         rc = Run(o);
     } catch (const UsageError& e) {
         std::fprintf(stderr,
-                     "tristim: %s\nusage: tristim observers | illuminants | weights | whitepoint | xyz FILE "
-                     "[options]; tristim --help for details\n",
+                     "tristim: %s\nusage: tristim observers | illuminants | weights | whitepoint | xyz FILE | "
+                     "spectrum | cmf [options]; tristim --help for details\n",
                      e.message.c_str());
         rc = kExitInput;
     } catch (const std::exception& e) {

@@ -55,14 +55,15 @@ bool ReadSpectra(std::string_view text, const ReadOptions& options, Spectra* out
     if (options.reflectance && !spectra.values.empty()) {
         double largest = spectra.values[0];
         for (const double v : spectra.values) largest = v > largest ? v : largest;
+        const double as_read = largest * spectra.scale;
         char shown[32];
-        std::snprintf(shown, sizeof shown, "%.6g", largest * spectra.scale);
-        if (spectra.scale == 1 && largest > 5) {
+        std::snprintf(shown, sizeof shown, "%.6g", as_read);
+        if (spectra.scale == 1 && as_read > 5) {
             *error = Shown(options.shown_path) + ": the largest value is " + shown +
                      ", which is no reflectance factor (0 to 1): if the file is in percent, use --percent";
             return false;
         }
-        if (spectra.scale == 100 && largest < 1.5)
+        if (spectra.scale == 100 && as_read < 1.5)
             spectra.notes.push_back(std::string("the values are read in percent, but the largest is ") + shown +
                                     ": they look like factors (0 to 1)");
     }

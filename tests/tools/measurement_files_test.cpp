@@ -1,0 +1,260 @@
+// The tristim program on the files instruments and spreadsheets write: every
+// input format with the same spectra gives the same XYZ, a short-range file
+// against sums formed here from the published ASTM table, the user's own
+// light source and observer, and the CGATS and JSON outputs read back by
+// their own readers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "cli_output.h"
+#include "run_program.h"
+#include "tests/support/published_csv.h"
+
+namespace tristim::testing {
+namespace {
+
+Output Tristim(const std::vector<std::string>& args) { return RunProgram(TRISTIM_CLI, args); }
+
+std::vector<std::string> Xyz(const std::string& file, std::vector<std::string> extra) {
+    std::vector<std::string> args = {"xyz", file, "--observer", "1931", "--illuminant", "D65"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
+// Three reflectance curves, 380 to 730 nm every 10 nm (a handheld
+// instrument's range), as decimals of three digits.
+constexpr int kFirst = 380, kLast = 730, kBands = 36;
+const char* const kNames[] = {"white", "red", "teal"};
+
+double Reflectance(int sample, int nm) {
+    const double t = (nm - 380) / 350.0;
+    const double v = sample == 0 ? 0.9 - 0.05 * t : sample == 1 ? 0.05 + 0.6 * t * t : 0.4 - 0.3 * std::fabs(t - 0.4);
+    return std::round(v * 1000) / 1000;
+}
+
+std::string Cell(int sample, int nm, double scale = 1) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.*f", scale == 1 ? 3 : 1, Reflectance(sample, nm) * scale);
+    return buf;
+}
+
+std::string ByWavelength(double scale = 1) {
+    std::string t = "nm,white,red,teal\n";
+    for (int nm = kFirst; nm <= kLast; nm += 10)
+        t += std::to_string(nm) + "," + Cell(0, nm, scale) + "," + Cell(1, nm, scale) + "," + Cell(2, nm, scale) + "\n";
+    return t;
+}
+
+std::string BySample(const std::string& id, const std::string& name, const std::string& prefix,
+                     const std::string& suffix, char sep) {
+    std::string t = id + sep + name;
+    for (int nm = kFirst; nm <= kLast; nm += 10) t += sep + prefix + std::to_string(nm) + suffix;
+    t += "\n";
+    for (int s = 0; s < 3; ++s) {
+        t += std::to_string(s + 1) + sep + kNames[s];
+        for (int nm = kFirst; nm <= kLast; nm += 10) t += sep + Cell(s, nm);
+        t += "\n";
+    }
+    return t;
+}
+
+std::string Cgats(const std::string& prefix, double scale, bool norm) {
+    std::string t = "CGATS.17\nORIGINATOR \"test\"\nKEYWORD \"INSTRUMENT_NOTE\"\nINSTRUMENT_NOTE \"a b\"\n";
+    t += "SPECTRAL_BANDS " + std::to_string(kBands) + "\nSPECTRAL_START_NM 380\nSPECTRAL_END_NM 730\n";
+    if (norm) t += "SPECTRAL_NORM 100\n";
+    t += "NUMBER_OF_FIELDS " + std::to_string(kBands + 3) + "\nBEGIN_DATA_FORMAT\nSAMPLE_ID SAMPLE_NAME RGB_R";
+    for (int nm = kFirst; nm <= kLast; nm += 10) t += " " + prefix + std::to_string(nm);
+    t += "\nEND_DATA_FORMAT\nNUMBER_OF_SETS 3\nBEGIN_DATA\n";
+    for (int s = 0; s < 3; ++s) {
+        t += std::to_string(s + 1) + " \"" + kNames[s] + "\" " + std::to_string(10 * s);
+        for (int nm = kFirst; nm <= kLast; nm += 10) t += " " + Cell(s, nm, scale);
+        t += "\n";
+    }
+    return t + "END_DATA\n";
+}
+
+struct Format {
+    const char* name;
+    std::string (*content)();
+    std::vector<std::string> extra;
+    bool exact;  // the same decimals as the reference file: the same bits
+};
+
+const Format kFormats[] = {
+    {"CsvByWavelength", [] { return ByWavelength(); }, {}, true},
+    {"CsvBySample", [] { return BySample("SAMPLE_ID", "SAMPLE_NAME", "", "nm", ','); }, {}, true},
+    {"TabsBySampleWithRPrefix", [] { return BySample("id", "name", "R", "", '\t'); }, {}, true},
+    {"CgatsSpecFields", [] { return Cgats("SPEC_", 1, false); }, {}, true},
+    {"CgatsNmFields", [] { return Cgats("nm", 1, false); }, {}, true},
+    {"CgatsPercentBySpectralNorm", [] { return Cgats("SPEC_", 100, true); }, {}, false},
+    {"CsvPercent", [] { return ByWavelength(100); }, {"--percent"}, false},
+};
+
+class SameSpectra : public ::testing::TestWithParam<Format> {};
+
+TEST_P(SameSpectra, GiveTheSameXyzInEveryFormat) {
+    const Format& f = GetParam();
+    for (const char* pitch : {"10", "1"}) {
+        SCOPED_TRACE(pitch);
+        const Output reference = Tristim(Xyz(WriteFixture("reference.csv", ByWavelength()), {"--csv", "--pitch", pitch}));
+        const Output run = Tristim(Xyz(WriteFixture(std::string(f.name) + ".txt", f.content()),
+                                       [&] { auto e = f.extra; e.insert(e.end(), {"--csv", "--pitch", pitch}); return e; }()));
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::vector<Result> a = ParseResults(reference.out), b = ParseResults(run.out);
+        ASSERT_EQ(b.size(), 3u);
+        for (size_t s = 0; s < 3; ++s) {
+            EXPECT_EQ(b[s].name, kNames[s]);
+            for (int k = 0; k < 8; ++k) {
+                if (f.exact) EXPECT_EQ(b[s].v[k], a[s].v[k]) << kNames[s] << " " << k;
+                else EXPECT_NEAR(b[s].v[k], a[s].v[k], 1e-12 * (1 + std::fabs(a[s].v[k]))) << kNames[s] << " " << k;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SameSpectra, ::testing::ValuesIn(kFormats),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// 380-730 nm at pitch 10: X = sum of R w over the published D65 / 2° table,
+// with R(360) = R(370) = R(380) and R(740..780) = R(730) (ASTM E308).
+TEST(ShortRange, IsTheHandSumOverThePublishedTable) {
+    const host::PublishedCsv astm = host::ReadPublishedCsv("astm/e308_10nm_D65_2.csv");
+    ASSERT_EQ(astm.rows.size(), 43u);
+    const Output run = Tristim(Xyz(WriteFixture("short.csv", ByWavelength()), {"--csv"}));
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<Result> results = ParseResults(run.out);
+    ASSERT_EQ(results.size(), 3u);
+    for (int s = 0; s < 3; ++s) {
+        double xyz[3] = {0, 0, 0};
+        for (size_t i = 0; i < 43; ++i) {
+            const int nm = std::min(std::max(360 + 10 * static_cast<int>(i), kFirst), kLast);
+            for (int c = 0; c < 3; ++c) xyz[c] += Reflectance(s, nm) * astm.At(i, c + 1);
+        }
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(results[s].v[c], xyz[c], 1e-12 * xyz[c]) << kNames[s] << " " << c;
+    }
+    EXPECT_NE(run.err.find("no data below 380 nm: 360-370 nm take the value at 380 nm"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("no data above 730 nm: 740-780 nm take the value at 730 nm"), std::string::npos);
+}
+
+// The spectrum the program prints, fed back as the user's light source, gives
+// at pitch 1 the results of the built-in illuminant to the last digit.
+TEST(UserLightSource, PrintedSpectrumFedBackGivesTheSameResults) {
+    const Output spectrum = Tristim({"spectrum", "--illuminant", "D65", "--csv"});
+    ASSERT_EQ(spectrum.code, 0) << spectrum.err;
+    EXPECT_EQ(Lines(spectrum.out).size(), 402u);  // header and 380..780 nm
+    const std::string d65 = WriteFixture("d65.csv", spectrum.out);
+    const std::string sample = host::PublishedPath("samples/cie_tcs_5nm.csv");
+    const Output builtin = Tristim({"xyz", sample, "--observer", "1931", "--illuminant", "D65", "--pitch", "1", "--csv"});
+    const Output user = Tristim({"xyz", sample, "--observer", "1931", "--illuminant-file", d65, "--pitch", "1", "--csv"});
+    ASSERT_EQ(user.code, 0) << user.err;
+    EXPECT_EQ(user.out, builtin.out);
+    EXPECT_NE(user.err.find("light source: no data below 380 nm: 360-379 nm are 0"), std::string::npos) << user.err;
+    // At pitch 10 the library's own Lagrange weights of the spectrum: close to the ASTM table's.
+    const Output ten = Tristim({"xyz", sample, "--observer", "1931", "--illuminant-file", d65, "--csv"});
+    const std::vector<Result> a = ParseResults(ten.out), b = ParseResults(Tristim(Xyz(sample, {"--csv"})).out);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t s = 0; s < a.size(); ++s) EXPECT_NEAR(a[s].v[1], b[s].v[1], 0.01) << a[s].name;
+}
+
+// The colour-matching functions the program prints, fed back as the user's
+// observer, give the weights of the built-in observer: at pitch 1 the same
+// products; at pitch 10 the library's Lagrange weights, which differ from the
+// built-in observer's published ASTM table in the third decimal.
+TEST(UserObserver, PrintedFunctionsFedBackGiveTheSameWhitePoint) {
+    const Output cmf = Tristim({"cmf", "--observer", "1931", "--csv"});
+    ASSERT_EQ(cmf.code, 0) << cmf.err;
+    const std::string file = WriteFixture("cmf1931.csv", cmf.out);
+    for (const char* pitch : {"1", "10"}) {
+        const Output builtin = Tristim({"whitepoint", "--observer", "1931", "--illuminant", "A", "--pitch", pitch, "--csv"});
+        const Output user = Tristim({"whitepoint", "--observer-file", file, "--illuminant", "A", "--pitch", pitch, "--csv"});
+        ASSERT_EQ(user.code, 0) << user.err;
+        const std::vector<std::string> a = Split(Lines(builtin.out).at(1), ','), b = Split(Lines(user.out).at(1), ',');
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(std::strtod(b[k].c_str(), nullptr), std::strtod(a[k].c_str(), nullptr),
+                        std::string(pitch) == "1" ? 1e-9 : 0.01) << pitch;
+    }
+}
+
+TEST(UserObserver, Cie2015ObserversComputeAndRefuseTableOnlyIlluminants) {
+    for (const char* observer : {"2015-2", "2015-10"}) {
+        const Output run = Tristim({"xyz", WriteFixture("white.csv", "nm,white\n360,1\n780,1\n"), "--observer", observer,
+                                    "--illuminant", "D50", "--pitch", "1"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.out.find("360-389 nm are 0 (CIE 170-2 tabulates from 390 nm); 781-830 nm of the table left out"),
+                  std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("user observer 10"), std::string::npos);
+        // A perfect white has Y = 100 under any observer.
+        const std::vector<std::string> words = Words(Lines(run.out).back());
+        EXPECT_EQ(words.at(2), "100.0000") << run.out;
+    }
+    const Output refused = Tristim({"whitepoint", "--observer", "2015-2", "--illuminant", "LED-B1"});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("has weight tables but no spectrum"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("cannot serve a user observer"), std::string::npos);
+}
+
+// CGATS out: every keyword and field of the input kept, the result fields
+// added, and the program's own reader reads it back to the same results.
+TEST(CgatsOutput, KeepsTheInputAndReadsBack) {
+    const std::string input = WriteFixture("in.cgats", Cgats("SPEC_", 1, false));
+    const Output csv = Tristim(Xyz(input, {"--csv"}));
+    const std::string written = (Scratch::Dir() / "out.cgats").string();
+    const Output cgats = Tristim(Xyz(input, {"--cgats", "--output", written}));
+    ASSERT_EQ(cgats.code, 0) << cgats.err;
+    const std::string out = ReadAll(written);
+    for (const char* kept : {"ORIGINATOR\t\"test\"", "KEYWORD\t\"INSTRUMENT_NOTE\"", "INSTRUMENT_NOTE\t\"a b\"",
+                             "ILLUMINATION_NAME\t\"D65\"", "OBSERVER_ANGLE\t\"2\"", "NUMBER_OF_FIELDS\t45",
+                             "SAMPLE_ID\tSAMPLE_NAME\tRGB_R\tSPEC_380", "SPEC_730\tXYZ_X\tXYZ_Y\tXYZ_Z\tLAB_L\tLAB_A\tLAB_B"})
+        EXPECT_NE(out.find(kept), std::string::npos) << kept << "\n" << out;
+    // Read back: the same results, and the written result fields are the CSV's numbers.
+    const Output again = Tristim(Xyz(written, {"--csv"}));
+    EXPECT_EQ(again.out, csv.out);
+    const std::vector<Result> r = ParseResults(csv.out);
+    const std::vector<std::string> rows = Lines(out);
+    size_t set = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::vector<std::string> cells = Words(rows[i]);
+        if (cells.size() != 45u || cells[0] == "SAMPLE_ID") continue;
+        ASSERT_LT(set, r.size());
+        EXPECT_EQ(std::strtod(cells[39].c_str(), nullptr), r[set].v[0]);
+        EXPECT_EQ(std::strtod(cells[44].c_str(), nullptr), r[set].v[7]);
+        ++set;
+    }
+    EXPECT_EQ(set, 3u);
+    // Its own output as input: the result fields are replaced, not added again.
+    const Output twice = Tristim(Xyz(written, {"--cgats"}));
+    EXPECT_NE(twice.out.find("NUMBER_OF_FIELDS\t45"), std::string::npos) << twice.out;
+    // CSV input makes a new CGATS.17 file that reads back the same.
+    const std::string from_csv = (Scratch::Dir() / "from_csv.cgats").string();
+    ASSERT_EQ(Tristim(Xyz(WriteFixture("in.csv", ByWavelength()), {"--cgats", "--output", from_csv})).code, 0);
+    EXPECT_EQ(ReadAll(from_csv).compare(0, 9, "CGATS.17\n"), 0);
+    const std::vector<Result> back = ParseResults(Tristim(Xyz(from_csv, {"--csv"})).out);
+    ASSERT_EQ(back.size(), 3u);
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(back[2].v[k], r[2].v[k]);
+}
+
+TEST(JsonOutput, IsADocumentARealParserReads) {
+    const std::string input = WriteFixture("names.csv", "nm,\"quote \"\"q\"\" \\ back\",plain\n380,0.5,0.25\n780,0.5,0.25\n");
+    const Output csv = Tristim(Xyz(input, {"--csv"}));
+    const Output run = Tristim(Xyz(input, {"--json"}));
+    ASSERT_EQ(run.code, 0) << run.err;
+    const nlohmann::json doc = nlohmann::json::parse(run.out);
+    EXPECT_EQ(doc["header"]["observer"], "CIE 1931 2° (id 1)");
+    EXPECT_EQ(doc["header"]["pitch"], 10);
+    EXPECT_EQ(doc["header"]["white_point"]["Y"], 100.0);
+    EXPECT_TRUE(doc["header"]["notes"].is_array());
+    ASSERT_EQ(doc["samples"].size(), 2u);
+    EXPECT_TRUE(doc["samples"][0]["id"].is_null());
+    EXPECT_EQ(doc["samples"][0]["name"], "quote \"q\" \\ back");
+    const std::vector<Result> r = ParseResults(csv.out);
+    const char* keys[8] = {"X", "Y", "Z", "x", "y", "L", "a", "b"};
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(doc["samples"][1][keys[k]].get<double>(), r[1].v[k]) << keys[k];
+}
+
+}  // namespace
+}  // namespace tristim::testing

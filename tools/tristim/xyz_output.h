@@ -1,0 +1,45 @@
+// The results of "tristim xyz" in the four forms the program writes: the
+// table, CSV, JSON and CGATS.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "colorimetry.h"
+#include "spectra.h"
+
+namespace tristim::cli {
+
+struct SampleResult {
+    Xyz v;
+    double x = 0, y = 0, L = 0, a = 0, b = 0;
+};
+
+// What the results were computed with, as the output names it.
+struct XyzHeader {
+    std::string observer;        // "CIE 1931 2° (id 1)"
+    std::string illuminant;      // "D65 (id 4)"
+    std::string illuminant_name; // for CGATS ILLUMINATION_NAME: "D65"
+    std::string observer_angle;  // for CGATS OBSERVER_ANGLE: "2", "10"
+    int pitch = 10;
+    Xyz white;
+    std::vector<std::string> comments;  // table only: "weights ...", "white ...", "file ..."
+    std::vector<std::string> notes;
+};
+
+// Each appends its form to *out.
+void WriteTable(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r, std::string* out);
+void WriteCsv(const Spectra& file, const std::vector<SampleResult>& r, std::string* out);
+void WriteJson(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r, std::string* out);
+// CGATS input (source holds its text) keeps every keyword and field and gains
+// or replaces XYZ_X XYZ_Y XYZ_Z LAB_L LAB_A LAB_B; other input becomes a new
+// CGATS.17 file with SAMPLE_ID, SAMPLE_NAME, SPEC_<nm> and those fields.
+bool WriteCgats(const XyzHeader& h, std::string_view source, const Spectra& file,
+                const std::vector<SampleResult>& r, std::string* out, std::string* error);
+
+// Decimal forms: fixed decimals with no "-0.00", and the shortest that reads back.
+std::string Fixed(double v, int decimals, int width);
+void AppendShortest(double v, std::string* out);
+
+}  // namespace tristim::cli
