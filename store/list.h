@@ -3,7 +3,10 @@
 // released all at once at unload. Only store/ touches the links.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 
 namespace tristim::store {
 
@@ -12,10 +15,23 @@ struct List {
     Node* head = nullptr;
     Node* tail = nullptr;
     int32_t count = 0;
+    // The nodes by position, so that NodeAt does not walk: count of capacity
+    // slots from the heap. Plain pointers keep the list trivially
+    // destructible, so no destructor can run before the teardown releases it.
+    Node** at = nullptr;
+    int32_t capacity = 0;
 };
 
 template <class Node>
 void Append(List<Node>& list, Node* node) {
+    if (list.count == list.capacity) {
+        const int32_t capacity = std::max<int32_t>(16, 2 * list.capacity);
+        void* at = std::realloc(list.at, static_cast<size_t>(capacity) * sizeof(Node*));
+        if (at == nullptr) throw std::bad_alloc();
+        list.at = static_cast<Node**>(at);
+        list.capacity = capacity;
+    }
+    list.at[list.count] = node;
     node->next = nullptr;
     if (list.tail != nullptr) {
         list.tail->next = node;
@@ -38,9 +54,7 @@ Node* FindFirst(const List<Node>& list, Match match) {
 template <class Node>
 Node* NodeAt(const List<Node>& list, int32_t index) {
     if (index < 0 || index >= list.count) return nullptr;
-    Node* n = list.head;
-    while (index-- > 0) n = n->next;
-    return n;
+    return list.at[index];
 }
 
 // Unlinks node from the list; the caller releases it.
@@ -51,6 +65,9 @@ void Unlink(List<Node>& list, Node* node) {
         if (n != node) continue;
         (previous != nullptr ? previous->next : list.head) = n->next;
         if (list.tail == n) list.tail = previous;
+        Node** end = list.at + list.count;
+        Node** at = std::find(list.at, end, node);
+        std::copy(at + 1, end, at);
         --list.count;
         return;
     }
@@ -64,6 +81,7 @@ void ReleaseAll(List<Node>& list) {
         delete n;
         n = next;
     }
+    std::free(list.at);
     list = List<Node>{};
 }
 

@@ -19,9 +19,9 @@ struct CmfSet {
     int16_t count;             // values per channel stored, the largest count of any store
     // x, y, z: count values, then zeros, readable for kReadable values from
     // where GetCMF hands them out (value 20 at pitch 1).
-    std::vector<double> channels[3];
+    Values channels[3];
     // Arrays the set outgrew, alive with their values until unload.
-    std::vector<std::vector<double>> retired;
+    std::vector<Values> retired;
     CmfSet* next;
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "block/shared_block.h"
+#include "store/arena.h"
 
 namespace tristim::store {
 
@@ -16,11 +17,10 @@ constexpr size_t kReadable = block::kSlots;
 
 // Moves channel to new arrays of at least room values when count values do not
 // fit, keeping the old arrays in retired (hosts may hold their addresses).
-// New arrays start zero, so values past a count read as 0.
-inline void MakeRoom(std::vector<double>& channel, size_t count, size_t room,
-                     std::vector<std::vector<double>>& retired) {
+// New arrays start zero (from the arena), so values past a count read as 0.
+inline void MakeRoom(Values& channel, size_t count, size_t room, std::vector<Values>& retired) {
     if (count <= channel.size() && room <= channel.size()) return;
-    std::vector<double> grown(std::max(count, room), 0.0);
+    Values grown(std::max(count, room));
     std::copy(channel.begin(), channel.end(), grown.begin());
     if (!channel.empty()) retired.push_back(std::move(channel));
     channel = std::move(grown);

@@ -1,7 +1,9 @@
 #include "store/weight_store.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "block/shared_block.h"
 #include "store/ids.h"
@@ -11,6 +13,49 @@ namespace tristim::store {
 namespace {
 
 List<WeightSet> g_store;
+
+// An index beside the list, from key to set. A key has one set (a store under
+// a present key replaces in place), so the index finds the set the walk from
+// the head would find first; the list keeps the store's order. Open
+// addressing over a power-of-two table at most half full, from the heap
+// (plain pointers: no destructor may run before the teardown).
+struct Slot {
+    uint64_t key;  // 0: free
+    WeightSet* set;
+};
+Slot* g_index = nullptr;
+size_t g_index_size = 0;
+
+uint64_t KeyOf(int16_t observer, int16_t illuminant, int16_t pitch) {
+    return uint64_t{1} << 48 | uint64_t{static_cast<uint16_t>(pitch)} << 32 |
+           uint64_t{static_cast<uint16_t>(illuminant)} << 16 | uint64_t{static_cast<uint16_t>(observer)};
+}
+
+Slot& SlotOf(uint64_t key) {
+    const size_t mask = g_index_size - 1;
+    size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 40) & mask;
+    while (g_index[i].key != 0 && g_index[i].key != key) i = (i + 1) & mask;
+    return g_index[i];
+}
+
+void Put(WeightSet* s) {
+    const uint64_t key = KeyOf(s->observer, s->illuminant, s->pitch);
+    SlotOf(key) = {key, s};
+}
+
+// Called for a new set before it is appended.
+void Index(WeightSet* s) {
+    if (2 * (static_cast<size_t>(g_store.count) + 1) > g_index_size) {
+        const size_t size = std::max<size_t>(256, 2 * g_index_size);
+        auto* index = static_cast<Slot*>(std::calloc(size, sizeof(Slot)));
+        if (index == nullptr) throw std::bad_alloc();
+        std::free(g_index);
+        g_index = index;
+        g_index_size = size;
+        for (WeightSet* n = g_store.head; n != nullptr; n = n->next) Put(n);
+    }
+    Put(s);
+}
 
 // Result buffers of this process: the user illuminants' weights (42, 41, 40)
 // and the registered white point. Their addresses stay valid while the
@@ -27,9 +72,8 @@ const double* ChannelOf(const XyzArrays& a, int c) { return c == 0 ? a.x : c == 
 const List<WeightSet>& WeightStore() { return g_store; }
 
 WeightSet* FindWeightSet(int16_t observer, int16_t illuminant, int16_t pitch) {
-    return FindFirst(g_store, [&](const WeightSet& s) {
-        return s.observer == observer && s.illuminant == illuminant && s.pitch == pitch;
-    });
+    if (g_index == nullptr) return nullptr;
+    return SlotOf(KeyOf(observer, illuminant, pitch)).set;
 }
 
 int StoreWeightSet(int16_t observer, int16_t illuminant, int16_t pitch, const XyzTriple& white,
@@ -38,6 +82,7 @@ int StoreWeightSet(int16_t observer, int16_t illuminant, int16_t pitch, const Xy
     WeightSet* s = FindWeightSet(observer, illuminant, pitch);
     if (s == nullptr) {
         s = new WeightSet{observer, illuminant, pitch, 0, white, {}, {}, nullptr};
+        Index(s);
         Append(g_store, s);
     }
     s->white_point = white;
@@ -92,6 +137,11 @@ double* ResultBufferOfIlluminant(int16_t illuminant) {
     return IsUserIlluminant(illuminant) ? WeightBuffer(illuminant) : nullptr;
 }
 
-void ReleaseWeightStore() { ReleaseAll(g_store); }
+void ReleaseWeightStore() {
+    ReleaseAll(g_store);
+    std::free(g_index);
+    g_index = nullptr;
+    g_index_size = 0;
+}
 
 }  // namespace tristim::store

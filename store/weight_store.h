@@ -19,10 +19,10 @@ struct WeightSet {
     XyzTriple white_point;
     // x, y, z: count values, then zeros up to at least kReadable, so that a
     // host reading the values of any pitch never reads past an array.
-    std::vector<double> channels[3];
+    Values channels[3];
     // Arrays the set outgrew. Hosts may still hold their addresses, so they
     // live, with the values they had, until unload.
-    std::vector<std::vector<double>> retired;
+    std::vector<Values> retired;
     WeightSet* next;
 };
 

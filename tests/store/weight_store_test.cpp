@@ -183,6 +183,41 @@ TEST_F(WeightStore, UserIlluminantsAreCopiedIntoTheirBuffer) {
     }
 }
 
+// Many keys, so that the look-up index beside the list grows several times:
+// every set is found under its own key and no other, and the store keeps the
+// order in which the sets were added.
+TEST_F(WeightStore, EveryKeyFindsItsOwnSetAmongMany) {
+    struct Key {
+        int observer, illuminant, pitch;
+    };
+    std::vector<Key> keys;
+    for (int pitch : {200, 201, 202, 203, 204, 205, 206, 207, 208, 209, -3})
+        for (int illuminant = 1; illuminant <= 28; ++illuminant)
+            for (int observer : {1, 2, 10}) keys.push_back({observer, illuminant, pitch});
+    const HostSet values = MakeSet(3, 0.0);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const XyzTriple white{static_cast<double>(i), 100.0, 0.0};
+        const XyzArrays a = values.arrays();
+        ASSERT_EQ(SetWeightValue(keys[i].observer, keys[i].illuminant, keys[i].pitch, &white, 3, &a), 1);
+    }
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const tristim::store::WeightSet* s = tristim::store::FindWeightSet(
+            static_cast<int16_t>(keys[i].observer), static_cast<int16_t>(keys[i].illuminant),
+            static_cast<int16_t>(keys[i].pitch));
+        ASSERT_NE(s, nullptr) << i;
+        EXPECT_EQ(s->white_point.X, static_cast<double>(i));
+    }
+    EXPECT_EQ(tristim::store::FindWeightSet(1, 1, 210), nullptr);
+    EXPECT_EQ(tristim::store::FindWeightSet(11, 1, 200), nullptr);
+    // In the list, the sets follow one another in the order they were stored.
+    const tristim::store::WeightSet* n = tristim::store::WeightStore().head;
+    while (n != nullptr && n->pitch != 200) n = n->next;
+    for (size_t i = 0; i < keys.size(); ++i, n = n->next) {
+        ASSERT_NE(n, nullptr) << i;
+        EXPECT_EQ(n->white_point.X, static_cast<double>(i));
+    }
+}
+
 TEST_F(WeightStore, WhitePointZeroNeedsARegistration) {
     // The registry is empty until SetIlluminant registers a white point.
     EXPECT_EQ(GetWhitePoint(1, 0), nullptr);
