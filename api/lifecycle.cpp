@@ -61,13 +61,12 @@ void StoreBuiltInSpectra() {
 }
 
 int32_t InitializeStores() {
+    // A host sees only the locale Initialize leaves: the environment's, or
+    // "C" when that cannot be loaded. The stages depend on no locale, so no
+    // "" and "C" pair runs between them (each "" loads the locale again).
     std::setlocale(LC_ALL, "C");
     StoreBuiltInWeightTables();
-    std::setlocale(LC_ALL, "");
-    std::setlocale(LC_ALL, "C");
     RegisterBuiltInObservers();
-    std::setlocale(LC_ALL, "");
-    std::setlocale(LC_ALL, "C");
     StoreBuiltInSpectra();
     // The process keeps the environment's default locale from here on.
     std::setlocale(LC_ALL, "");
