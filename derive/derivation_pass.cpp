@@ -16,31 +16,39 @@
 namespace tristim::derive {
 namespace {
 
-// Places spd on the 1 nm grid 360..780 nm (work holds zeros) and returns true,
-// or returns false for a spectrum the pass cannot place, which it passes over.
-// Every value lands at its own wavelength and nothing is read beyond the
-// stored values: a step-1 spectrum from 360 or 380 nm that ends early keeps
-// zeros after its last value; a step-5 spectrum must cover 360..780 nm. No
-// other layout has a placement.
-bool PlaceSpectrum(const store::IlluminantSpd& spd, double* work) {
+// Whether spd has a placement on the 1 nm grid 360..780 nm; the pass passes
+// over a spectrum without one. Every value must land at its own wavelength
+// and nothing be read beyond the stored values: a step-1 spectrum from 360 or
+// 380 nm that ends early keeps zeros after its last value; a step-5 spectrum
+// must cover 360..780 nm. No other layout has a placement.
+bool CanPlace(const store::IlluminantSpd& spd) {
     const int32_t count = store::ValueCount(spd.first_wavelength, spd.last_wavelength, spd.step);
-    if (spd.step == 1 && (spd.first_wavelength == 360 || spd.first_wavelength == 380)) {
-        const int32_t offset = spd.first_wavelength - 360;
-        const int32_t n = std::clamp<int32_t>(count, 0, kPoints1nm - offset);
-        std::copy_n(spd.values.begin(), n, work + offset);
-        return true;
-    }
-    if (spd.step == 5 && spd.first_wavelength == 360 && count >= kPoints5nm) {
+    return (spd.step == 1 && (spd.first_wavelength == 360 || spd.first_wavelength == 380)) ||
+           (spd.step == 5 && spd.first_wavelength == 360 && count >= kPoints5nm);
+}
+
+// Places a spectrum that CanPlace accepts on the grid (work holds zeros).
+void PlaceSpectrum(const store::IlluminantSpd& spd, double* work) {
+    if (spd.step == 5) {
         ResampleTo1nm(spd.values.data(), work);
-        return true;
+        return;
     }
-    return false;
+    const int32_t count = store::ValueCount(spd.first_wavelength, spd.last_wavelength, spd.step);
+    const int32_t offset = spd.first_wavelength - 360;
+    std::copy_n(spd.values.begin(), std::clamp<int32_t>(count, 0, kPoints1nm - offset), work + offset);
 }
 
 // The 1 nm colour-matching functions are read as 421 values from 360 nm; a set
 // that does not run from 360 to 780 nm cannot be paired with the grid.
 bool CoversGrid(const store::CmfSet* set) {
     return set != nullptr && set->first_wavelength == 360 && set->count >= kPoints1nm;
+}
+
+// The first set of the store that belongs to the observer of set.
+const store::CmfSet* FirstSetOfObserver(const store::CmfSet* set) {
+    const store::CmfSet* first = store::ObserverStore().head;
+    while (first->observer != set->observer) first = first->next;
+    return first;
 }
 
 bool IsFinite(const double* values, int n) {
@@ -52,27 +60,37 @@ bool IsFinite(const double* values, int n) {
 int DeriveWeightSets() {
     int result = 0;
     double work[kPoints1nm];
-    double fx[kPoints1nm] = {}, fy[kPoints1nm] = {}, fz[kPoints1nm] = {};
+    // Each kernel writes every value that is stored, so nothing is cleared.
+    double fx[kPoints1nm], fy[kPoints1nm], fz[kPoints1nm];
     const FactorArrays factors{fx, fy, fz};
     const XyzArrays stored{fx, fy, fz};
-    const auto clear = [&] {
-        std::fill_n(fx, kPoints1nm, 0.0);
-        std::fill_n(fy, kPoints1nm, 0.0);
-        std::fill_n(fz, kPoints1nm, 0.0);
-    };
 
     for (const store::IlluminantSpd* spd = store::IlluminantStore().head; spd != nullptr;
          spd = spd->next) {
-        std::fill_n(work, kPoints1nm, 0.0);
-        if (!PlaceSpectrum(*spd, work)) continue;
+        if (!CanPlace(*spd)) continue;
         const int16_t id = spd->id;
         const bool user = store::IsUserIlluminant(id);
+        // Placed when the first computation needs it: a built-in spectrum
+        // whose sets all exist computes nothing.
+        bool placed = false;
+        const auto work_spectrum = [&] {
+            if (!placed) {
+                std::fill_n(work, kPoints1nm, 0.0);
+                PlaceSpectrum(*spd, work);
+                placed = true;
+            }
+            return work;
+        };
 
         // Each observer's 1 nm set comes from this process's store, never
-        // through the shared pitch: the pass leaves the pitch alone.
+        // through the shared pitch: the pass leaves the pitch alone. An
+        // observer is visited once per spectrum, at its first set in store
+        // order: its later sets find the same 1 nm set, and a visit would
+        // store the same values again.
         for (const store::CmfSet* set = store::ObserverStore().head; set != nullptr; set = set->next) {
             const int16_t obs = set->observer;
-            if (store::IsUserObserver(obs)) store::FindCmfSet(obs, 1);  // refills its shared buffer
+            if (FirstSetOfObserver(set) != set) continue;
+            if (store::IsUserObserver(obs)) store::FindCmfSet(obs, 1);  // refills its result buffer
             const store::CmfSet* nm1 = store::FindCmfSetNode(obs, 1);
             if (!CoversGrid(nm1)) continue;
             const XyzArrays cmf{nm1->channels[0].data(), nm1->channels[1].data(),
@@ -81,17 +99,15 @@ int DeriveWeightSets() {
             // A spectrum without a usable normalisation, or one that carries
             // non-finite values into the factors, yields no set.
             if (user || store::FindWeightSet(obs, id, 10) == nullptr) {
-                clear();
-                if (ComputeWeights10nm(work, cmf, factors, &white) != 0 && IsFinite(fx, kNodes10nm) &&
-                    IsFinite(fy, kNodes10nm) && IsFinite(fz, kNodes10nm)) {
+                if (ComputeWeights10nm(work_spectrum(), cmf, factors, &white) != 0 &&
+                    IsFinite(fx, kNodes10nm) && IsFinite(fy, kNodes10nm) && IsFinite(fz, kNodes10nm)) {
                     const int stored10 = store::StoreWeightSet(obs, id, 10, white, kNodes10nm, stored);
                     if (!user) result = stored10 != 0 ? 1 : 0;
                 }
             }
             if (user || store::FindWeightSet(obs, id, 1) == nullptr) {
-                clear();
-                if (ComputeWeights1nm(work, cmf, factors, &white) != 0 && IsFinite(fx, kPoints1nm) &&
-                    IsFinite(fy, kPoints1nm) && IsFinite(fz, kPoints1nm)) {
+                if (ComputeWeights1nm(work_spectrum(), cmf, factors, &white) != 0 &&
+                    IsFinite(fx, kPoints1nm) && IsFinite(fy, kPoints1nm) && IsFinite(fz, kPoints1nm)) {
                     result = store::StoreWeightSet(obs, id, 1, white, kPoints1nm, stored) != 0 ? 1 : 0;
                 }
             }
