@@ -59,6 +59,8 @@ else()
     DESTINATION ${tristim_doc_dir} RENAME PROVENANCE-cie.md)
   install(FILES ${PROJECT_SOURCE_DIR}/data/published/astm/PROVENANCE.md
     DESTINATION ${tristim_doc_dir} RENAME PROVENANCE-astm.md)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/published/cie2015/PROVENANCE.md
+    DESTINATION ${tristim_doc_dir} RENAME PROVENANCE-cie2015.md)
   install(FILES ${PROJECT_SOURCE_DIR}/data/published/GENERATED.md
     DESTINATION ${tristim_doc_dir} RENAME GENERATED-tables.md)
 endif()
