@@ -45,10 +45,11 @@ def _environment(env: Optional[Dict[str, str]]) -> Dict[str, str]:
     return full
 
 
-def run_python(code: str, env: Optional[Dict[str, str]] = None, timeout: float = 120) -> subprocess.CompletedProcess:
+def run_python(code: str, env: Optional[Dict[str, str]] = None, timeout: float = 120,
+               cwd: Optional[Path] = None) -> subprocess.CompletedProcess:
     """Runs code in a fresh interpreter that imports this package."""
     return subprocess.run([sys.executable, "-c", code], env=_environment(env), capture_output=True, text=True,
-                          timeout=timeout, stdin=subprocess.DEVNULL)
+                          timeout=timeout, stdin=subprocess.DEVNULL, cwd=cwd)
 
 
 def run_module(args: List[str], script: bool = False) -> subprocess.CompletedProcess:

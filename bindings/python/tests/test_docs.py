@@ -32,10 +32,10 @@ def plot(args, output=None):
 ], ids=["weights", "cmf", "spectrum", "samples"])
 @pytest.mark.parametrize("suffix", ["svg", "png"])
 def test_every_figure_comes_out_the_same_every_time(tmp_path, args, suffix):
+    from tristim.__main__ import main
     first, second = tmp_path / f"first.{suffix}", tmp_path / f"second.{suffix}"
     for output in (first, second):
-        run = plot(args, output)
-        assert run.returncode == 0, run.stderr
+        assert main(["plot", *args, "-o", str(output)]) == 0
     assert first.stat().st_size > 10000
     assert first.read_bytes() == second.read_bytes()
     if suffix == "svg":

@@ -1,4 +1,7 @@
-"""xyz() of the bundled samples against the tristim program, to the last digit."""
+"""xyz() of the bundled samples against the tristim program, to the last bit.
+
+At 10 nm both read the 5 nm file at its 10 nm rows; at 1 nm the program
+interpolates by Sprague unless told to interpolate linearly, as xyz() does."""
 
 from __future__ import annotations
 
@@ -15,9 +18,11 @@ from conftest import SAMPLES, program, read_csv_columns
 ])
 def test_xyz_of_the_samples_is_the_programs(observer, name, illuminant, pitch):
     run = subprocess.run([program(), "xyz", str(SAMPLES), "--observer", name, "--illuminant",
-                          str(illuminant), "--pitch", str(pitch), "--csv"],
+                          str(illuminant), "--pitch", str(pitch), "--interpolation", "linear", "--csv"],
                          capture_output=True, text=True, check=True, stdin=subprocess.DEVNULL)
-    expected = run.stdout.splitlines()[1:]
+    # Every number in a form that reads back to the same double.
+    expected = [[cells[0]] + [float(c) for c in cells[1:]]
+                for cells in (line.split(",") for line in run.stdout.splitlines()[1:])]
     columns = read_csv_columns(SAMPLES)
     wavelengths = [int(nm) for nm in columns.pop("nm")]
     white = tristim.white_point(observer, illuminant, pitch)
@@ -27,7 +32,7 @@ def test_xyz_of_the_samples_is_the_programs(observer, name, illuminant, pitch):
     for sample, xyz in zip(columns, all_xyz):
         x, y, _ = tristim.xyz_to_xyy(xyz, white)
         numbers = (*xyz, x, y, *tristim.xyz_to_lab(xyz, white))
-        got.append(",".join([sample] + ["%.17g" % v for v in numbers]))
+        got.append([sample] + list(numbers))
     assert got == expected
 
 

@@ -89,3 +89,15 @@ def test_a_missing_library_says_what_was_tried(setting, says):
     assert says in run.stdout
     if not setting["TRISTIM_LIBRARY"]:
         assert "TRISTIM_LIBRARY: not set" in run.stdout and "libtristim.so.1: not there" in run.stdout
+
+
+def test_the_library_next_to_the_package_is_found(tmp_path):
+    import os
+    import shutil
+    package = os.path.dirname(tristim.__file__)
+    shutil.copytree(package, tmp_path / "tristim", ignore=shutil.ignore_patterns("__pycache__"))
+    shutil.copy(os.environ["TRISTIM_LIBRARY"], tmp_path / "tristim" / "libtristim.so.1")
+    code = "import tristim\nfrom tristim import _native\nprint(tristim.observers(), _native.library()._name)\n"
+    run = run_python(code, {"TRISTIM_LIBRARY": "", "PYTHONPATH": str(tmp_path)}, cwd=tmp_path)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.split() == ["(1,", "2)", str(tmp_path / "tristim" / "libtristim.so.1")]

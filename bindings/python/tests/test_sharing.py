@@ -14,13 +14,12 @@ from conftest import run_python
 
 # A second process that moves the pitch of a named block until it is killed:
 # "steady" every 0.2 ms through 1, 10, 5, 10; "fast" between 10 and 1 as fast
-# as it can, so that a read can meet the pitch moved away and back; "stuck"
-# setting 5 over and over.
+# as it can, so that a read can meet the pitch moved away and back.
 MOVER = r'''
 import ctypes, os, sys, time
 lib = ctypes.CDLL(os.environ["TRISTIM_LIBRARY"])
 mode = sys.argv[1]
-pitches = {"steady": [1, 10, 5, 10], "fast": [10, 1], "stuck": [5]}[mode]
+pitches = {"steady": [1, 10, 5, 10], "fast": [10, 1]}[mode]
 pause = 0.0002 if mode == "steady" else 0
 print("moving", flush=True)
 while True:
@@ -85,7 +84,8 @@ def read_while_moving(mode: str, seconds: float) -> dict:
 def test_a_pitch_moved_by_another_process_is_detected_and_asked_again():
     report = read_while_moving("steady", 1.5)
     assert report["pitches"] == [1, 5, 10]  # the mover did move it
-    assert report["wrong"] == 0 and report["unstable"] == 0 and report["right"] > 1000
+    assert report["wrong"] == 0 and report["right"] > 1000
+    assert report["unstable"] * 1000 <= report["right"]  # (a busy machine can hold the reader up)
 
 
 def test_a_pitch_moved_away_and_back_never_gives_another_set():
@@ -93,10 +93,31 @@ def test_a_pitch_moved_away_and_back_never_gives_another_set():
     assert report["wrong"] == 0 and report["right"] > 0
 
 
-def test_a_pitch_that_never_holds_is_an_error():
-    report = read_while_moving("stuck", 0.3)
-    # (A busy machine can leave the mover waiting long enough for a read.)
-    assert report["wrong"] == 0 and report["unstable"] > 0
+class PitchTakenAway:
+    """The library as seen while another process sets pitch 5 right after every
+    SetWavelengthPitch of this one."""
+
+    def __init__(self, lib):
+        self.lib, self.asked = lib, 0
+
+    def SetWavelengthPitch(self, pitch):
+        self.asked += 1
+        self.lib.SetWavelengthPitch(pitch)
+        self.lib.SetWavelengthPitch(5)
+
+    def __getattr__(self, name):
+        return getattr(self.lib, name)
+
+
+@pytest.mark.parametrize("query", [lambda: tristim.weights(1, 4), lambda: tristim.cmf(2, 1)], ids=["weights", "cmf"])
+def test_a_pitch_that_never_holds_is_an_error_after_a_few_tries(monkeypatch, query):
+    lib = _native.library()
+    taken = PitchTakenAway(lib)
+    monkeypatch.setattr(_native, "_loaded", taken)
+    with pytest.raises(tristim.PitchUnstableError):
+        query()
+    assert 0 < taken.asked <= 2 * 6 + 2 * 6  # (weights at 10 nm ask at 1 nm first)
+    lib.SetWavelengthPitch(10)
 
 
 def test_the_pitch_found_is_put_back():

@@ -1,10 +1,12 @@
 """Colorimetry of reflectance spectra with the library's weight sets.
 
 xyz() reads a reflectance spectrum at the weight set's wavelengths and sums in
-wavelength order, exactly as the tristim program does, so that both give the
-same bits: a wavelength on a measured one takes its value, one between two is
-interpolated linearly, one outside the measured range takes the nearest
-measured value (ASTM E308 practice).
+wavelength order, as the tristim program does: a wavelength on a measured one
+takes its value, one between two is interpolated linearly (the program's
+--interpolation linear; its default for such wavelengths is Sprague), one
+outside the measured range takes the nearest measured value (ASTM E308
+practice). Data at the weight set's own wavelengths (every 10 nm for a 10 nm
+set) needs no interpolation, and then both give the same bits.
 """
 
 from __future__ import annotations
