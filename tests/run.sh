@@ -31,6 +31,11 @@ command -v clang++ >/dev/null || need+=(clang)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 # localedef needs the locale sources to build de_DE.UTF-8 for the locale test.
 [ -f /usr/share/i18n/locales/de_DE ] || need+=(locales)
+# The bindings' tests: Debian's Python with pytest, matplotlib and venv; Mono.
+/usr/bin/python3 -c 'import pytest, matplotlib' 2>/dev/null || need+=(python3-pytest python3-matplotlib)
+dpkg -s python3-venv >/dev/null 2>&1 || need+=(python3-venv)
+command -v mcs >/dev/null || need+=(mono-mcs)
+command -v mono >/dev/null || need+=(mono-runtime)
 step "packages" bash tools/install-packages.sh ${need[@]+"${need[@]}"}
 
 jobs=$(nproc)
@@ -43,6 +48,7 @@ build_and_test() {
 for preset in dev asan tsan; do
   step "$preset build and tests" build_and_test "$preset"
 done
+step "bindings: Python and C#" bash bindings/run-tests.sh build/dev
 
 fuzz_exports() {
   cmake --preset fuzz >/dev/null
