@@ -29,6 +29,9 @@ command -v clang++ >/dev/null || need+=(clang)
 [ -f /usr/lib/x86_64-linux-gnu/cmake/GTest/GTestConfig.cmake ] || need+=(libgtest-dev)
 [ -d /usr/src/googletest ] || need+=(googletest)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+# The tristim program reads and writes CGATS with Little CMS and JSON with nlohmann-json.
+[ -f /usr/include/lcms2.h ] || need+=(liblcms2-dev)
+[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 # localedef needs the locale sources to build de_DE.UTF-8 for the locale test.
 [ -f /usr/share/i18n/locales/de_DE ] || need+=(locales)
 # The bindings' tests: Debian's Python with pytest, matplotlib and venv; Mono.
@@ -50,20 +53,23 @@ for preset in dev asan tsan; do
 done
 step "bindings: Python and C#" bash bindings/run-tests.sh build/dev
 
-fuzz_exports() {
-  cmake --preset fuzz >/dev/null
-  cmake --build --preset fuzz -j "$jobs"
-  mkdir -p build/fuzz/corpus
-  # libFuzzer exits non-zero when it finds a fault, and keeps the input beside its log.
-  if ! build/fuzz/tests/fuzz/exports_fuzz -max_total_time="${TRISTIM_FUZZ_SECONDS:-60}" \
-      -artifact_prefix=build/fuzz/ -print_final_stats=1 build/fuzz/corpus >build/fuzz/fuzz.log 2>&1; then
-    tail -n 60 build/fuzz/fuzz.log >&2
-    echo "the fuzzer found a fault (input and log in build/fuzz/)" >&2
+# Every core for 90 s, each input from a fresh library; prints the calls it made.
+step "fuzzing the exports" bash tests/fuzz/fuzz-exports.sh build/fuzz
+
+# The tristim program's file readers, from the checked-in seeds.
+fuzz_readers() {
+  cmake --build build/fuzz --target readers_fuzz -j "$jobs"
+  mkdir -p build/fuzz/corpus-readers
+  if ! build/fuzz/tests/fuzz/readers_fuzz -max_total_time="${TRISTIM_READERS_FUZZ_SECONDS:-30}" \
+      -artifact_prefix=build/fuzz/readers- -print_final_stats=1 build/fuzz/corpus-readers tests/fuzz/corpus/readers \
+      >build/fuzz/readers.log 2>&1; then
+    tail -n 60 build/fuzz/readers.log >&2
+    echo "the readers' fuzzer found a fault (input and log in build/fuzz/)" >&2
     return 1
   fi
-  grep -E '^(Done|stat::number_of_executed_units)' build/fuzz/fuzz.log
+  grep -E '^(Done|stat::number_of_executed_units)' build/fuzz/readers.log
 }
-step "fuzzing the exports" fuzz_exports
+step "fuzzing the file readers" fuzz_readers
 step "benchmark suite, smoke run" bash bench/run.sh --smoke
 
 if [ "${1:-}" != "--linux" ] && [ -x .ci/windows.sh ]; then

@@ -172,7 +172,8 @@ bool ReadCgats(std::string_view text, const ReadOptions& options, Spectra* out, 
     cmsIT8SetTable(it8, 0);
 
     char** fields = nullptr;
-    const int field_count = cmsIT8EnumDataFormat(it8, &fields);
+    int field_count = cmsIT8EnumDataFormat(it8, &fields);
+    if (fields == nullptr) field_count = 0;  // NUMBER_OF_FIELDS without a data format
     std::vector<int> spectral;  // field index of each band
     int id_field = -1, name_field = -1;
     for (int f = 0; f < field_count; ++f) {

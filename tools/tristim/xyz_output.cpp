@@ -193,7 +193,7 @@ bool WriteCgats(const XyzHeader& h, std::string_view source, const Spectra& file
         }
         char** format = nullptr;
         const int n = cmsIT8EnumDataFormat(in.h, &format);
-        for (int f = 0; f < n; ++f) {
+        for (int f = 0; format != nullptr && f < n; ++f) {
             fields.emplace_back(format[f]);
             source_field.push_back(f);
         }
