@@ -148,3 +148,26 @@ print(lib.GetWavelengthPitch(), locale.setlocale(locale.LC_ALL))
     binding, bare = run.stdout.splitlines()
     assert binding == "3 C"
     assert bare.startswith("10 ") and "UTF-8" in bare
+
+
+def test_threads_of_this_process_get_their_own_answers():
+    # Without the binding's lock, threads asking at other pitches move the
+    # pitch under each other and their queries give up.
+    import threading
+    expected = {k: tristim.weights(*k) for k in ((1, 4, 10), (2, 4, 1), (1, 1, 1), (2, 13, 10))}
+    wrong = []
+
+    def ask(key):
+        for _ in range(100):
+            try:
+                if tristim.weights(*key) != expected[key]:
+                    wrong.append(key)
+            except Exception as error:  # noqa: BLE001  (a thread's error would be lost)
+                wrong.append(error)
+
+    threads = [threading.Thread(target=ask, args=(k,)) for k in list(expected) * 2]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert wrong == []
