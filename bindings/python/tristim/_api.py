@@ -18,7 +18,7 @@ import math
 import numbers
 import time
 from dataclasses import dataclass
-from typing import Callable, List, NamedTuple, Optional, Sequence, Set, Tuple, TypeVar
+from typing import Any, Callable, List, NamedTuple, Optional, Sequence, Set, Tuple, TypeVar
 
 from . import _native
 from ._native import CmfRecord, IlluminantRecord, ListItem, XyzArrays, XyzTriple
@@ -128,11 +128,11 @@ def _pitch(value: object, allowed: Tuple[int, ...], what: str) -> int:
     return pitch
 
 
-def _floats(name: str, values: object, count: Optional[int] = None) -> List[float]:
+def _floats(name: str, values: Any, count: Optional[int] = None) -> List[float]:
     try:
         if hasattr(values, "tolist"):  # numpy arrays, without importing numpy
-            values = values.tolist()  # type: ignore[union-attr]
-        out = [float(v) for v in values]  # type: ignore[union-attr]
+            values = values.tolist()
+        out = [float(v) for v in values]
     except (TypeError, ValueError):
         raise ValueError(f"{name} must be a sequence of numbers") from None
     if count is not None and len(out) != count:
@@ -143,12 +143,12 @@ def _floats(name: str, values: object, count: Optional[int] = None) -> List[floa
     return out
 
 
-def _grid(values: object, steps: Tuple[int, ...]) -> Tuple[int, int, int]:
+def _grid(values: Any, steps: Tuple[int, ...]) -> Tuple[int, int, int]:
     """(first, last, step) of evenly spaced whole wavelengths, one of steps apart."""
     if hasattr(values, "tolist"):
-        values = values.tolist()  # type: ignore[union-attr]
+        values = values.tolist()
     try:
-        nm = list(values)  # type: ignore[call-overload]
+        nm = list(values)
     except TypeError:
         raise ValueError("wavelengths must be a sequence of whole nm") from None
     if len(nm) < 2:
@@ -171,7 +171,7 @@ def _illuminant_id(value: object) -> int:
     return illuminant
 
 
-def _c_doubles(values: Sequence[float]) -> ctypes.Array:
+def _c_doubles(values: Sequence[float]) -> "ctypes.Array[ctypes.c_double]":
     return (ctypes.c_double * max(len(values), 1))(*values)
 
 
@@ -237,13 +237,16 @@ def _doubles(address: int, count: int) -> Tuple[float, ...]:
     return tuple(array.array("d", ctypes.string_at(address, count * 8)))
 
 
-def _taker(arrays: XyzArrays, count: int) -> Callable[[], Optional[Tuple[Tuple[float, ...], ...]]]:
-    addresses = [ctypes.cast(p, ctypes.c_void_p).value for p in (arrays.x, arrays.y, arrays.z)]
+Channels = Tuple[Tuple[float, ...], Tuple[float, ...], Tuple[float, ...]]
 
-    def take() -> Optional[Tuple[Tuple[float, ...], ...]]:
-        if not all(addresses):
+
+def _taker(arrays: XyzArrays, count: int) -> Callable[[], Optional[Channels]]:
+    x, y, z = (ctypes.cast(p, ctypes.c_void_p).value for p in (arrays.x, arrays.y, arrays.z))
+
+    def take() -> Optional[Channels]:
+        if not (x and y and z):
             return None
-        return tuple(_doubles(a, count) for a in addresses)  # type: ignore[arg-type]
+        return _doubles(x, count), _doubles(y, count), _doubles(z, count)
     return take
 
 
@@ -280,7 +283,7 @@ def _weights_or_none(observer: int, illuminant: int, pitch: int) -> Optional[Tup
             if values is None or not white:
                 return None
             w = white.contents
-            return (WeightSet(observer, illuminant, pitch, wavelengths, *values, Xyz(w.X, w.Y, w.Z)),
+            return (WeightSet(observer, illuminant, pitch, wavelengths, *values, white_point=Xyz(w.X, w.Y, w.Z)),
                     ctypes.addressof(w))
         return take
 
@@ -478,7 +481,7 @@ def register_white_point(key: int, xyz: Sequence[float]) -> None:
             raise ValueError("the library refused the white point")
 
 
-def _arrays(x: List[float], y: List[float], z: List[float]) -> Tuple[XyzArrays, list]:
+def _arrays(x: List[float], y: List[float], z: List[float]) -> Tuple[XyzArrays, List[Any]]:
     keep = [_c_doubles(x), _c_doubles(y), _c_doubles(z)]
     pointers = [ctypes.cast(a, ctypes.POINTER(ctypes.c_double)) for a in keep]
     return XyzArrays(*pointers), keep

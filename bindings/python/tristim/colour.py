@@ -13,7 +13,7 @@ from __future__ import annotations
 
 import math
 import numbers
-from typing import Any, List, Optional, Sequence, Tuple, Union
+from typing import Any, Callable, List, Optional, Sequence, Tuple, Union
 
 from ._api import WeightSet, Xyz, _floats, _grid, weights
 
@@ -91,7 +91,7 @@ def xyz_to_xyy(value: Sequence[float], white: Optional[Sequence[float]] = None) 
 
 # The C library's cbrt, as the tristim program uses; before Python 3.11 the
 # power can differ from it in the last bit.
-_cbrt = getattr(math, "cbrt", lambda t: math.copysign(abs(t) ** (1.0 / 3.0), t))
+_cbrt: Callable[[float], float] = getattr(math, "cbrt", lambda t: math.copysign(abs(t) ** (1.0 / 3.0), t))
 
 
 def _lab_f(t: float) -> float:
@@ -122,7 +122,7 @@ def xyz_to_srgb(value: Sequence[float]) -> Tuple[float, float, float]:
 
     def encode(c: float) -> float:
         c = min(max(c, 0.0), 1.0)
-        return 12.92 * c if c <= 0.0031308 else 1.055 * c ** (1 / 2.4) - 0.055
+        return 12.92 * c if c <= 0.0031308 else 1.055 * math.pow(c, 1 / 2.4) - 0.055
 
     r, g, b = (encode(c) for c in linear)
     return r, g, b
