@@ -3,11 +3,16 @@
 Every answer is copied out of the library before the next call, since the
 library may refill or replace what it handed out. The current pitch is one
 value for every process of the user that has the library loaded, so another
-process can move it between this binding's calls; each query therefore sets
-the pitch, asks, reads the pitch again, checks that the answer looks like a
-set of the pitch asked for, and accepts it only when two such reads in a row
-agree. Afterwards it puts back the pitch it found, unless another process has
-set one of its own meanwhile.
+process can move it between this binding's calls, also away and back. Each
+query therefore sets the pitch, makes its calls, reads the pitch back, then
+copies the answer and checks that it is a set of the pitch asked for (a 10 nm
+set's y factors add up to 100 and its white point is not the 1 nm set's; a
+1 nm set is not zero past value 43 and its white point is the sum of its
+factors); two such reads in a row must agree. "No such set" takes three
+agreeing pairs, and none at all where the capability list (which takes the
+pitch as an argument) names the set. After a few tries the query gives up
+with PitchUnstableError. Afterwards it puts back the pitch it found, unless
+another process has set one of its own meanwhile.
 """
 
 from __future__ import annotations
@@ -199,6 +204,7 @@ def _at_pitch(pitch: int, ask: Callable[[ctypes.CDLL], Callable[[], Optional[T]]
     """
     lib = _native.library()
     missing = 0
+    known: Optional[bool] = None
     with _native.lock:
         found = int(lib.GetWavelengthPitch())
         try:
@@ -219,10 +225,10 @@ def _at_pitch(pitch: int, ask: Callable[[ctypes.CDLL], Callable[[], Optional[T]]
                         return answers[0]
                     # A pitch moved away and back between the calls also
                     # gives nothing: "none" takes more agreeing reads.
-                    if missing == 0 and exists(lib):
-                        missing = -_ATTEMPTS
+                    if known is None:
+                        known = exists(lib)
                     missing += 1
-                    if missing == _MISSING_PAIRS:
+                    if not known and missing == _MISSING_PAIRS:
                         return None
         finally:
             if lib.GetWavelengthPitch() == pitch:
@@ -491,8 +497,9 @@ def set_observer(observer: int, wavelengths: Sequence[int], x: Sequence[float], 
                  z: Sequence[float]) -> None:
     """Stores colour-matching functions of observer (1, 2, 10, 11, 12).
 
-    Layouts: 360-780 nm at 1 nm (421 values; the library derives weight sets
-    from it) or 380-780 nm at 5 nm (81 values), the layouts of the built-in sets.
+    Layouts: 360-780 nm at 1 nm (421 values) or 380-780 nm at 5 nm (81
+    values), the layouts of the built-in sets. The library derives weight
+    sets from a 1 nm set when a spectrum is stored next (set_illuminant).
     """
     observer = _whole("observer", observer)
     if observer not in _OBSERVER_IDS:
