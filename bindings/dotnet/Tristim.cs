@@ -231,6 +231,7 @@ namespace Tristim
             whiteAddress = IntPtr.Zero;
             uint found = Native.GetWavelengthPitch();
             int missing = 0;
+            bool? known = null;
             try
             {
                 for (int attempt = 0; attempt < Attempts; attempt++)
@@ -244,9 +245,8 @@ namespace Tristim
                     if (first != null) { whiteAddress = firstWhite; return first; }
                     // A pitch moved away and back between the calls also gives
                     // nothing; a set the capability list names is there.
-                    if (missing == 0 && (observer == 1 || observer == 2) && CapabilityList(pitch).Contains(illuminant))
-                        missing = -Attempts;
-                    if (++missing == MissingPairs) return null;
+                    if (known == null) known = (observer == 1 || observer == 2) && CapabilityList(pitch).Contains(illuminant);
+                    if (!known.Value && ++missing == MissingPairs) return null;
                 }
             }
             finally
