@@ -55,6 +55,14 @@ bool IsFinite(const double* values, int n) {
     return std::all_of(values, values + n, [](double v) { return std::isfinite(v); });
 }
 
+// Whether all n factors of each channel are finite. A finite white point, the
+// channels' sums, already says so (a non-finite factor makes its sum
+// non-finite); only a non-finite one needs the factors themselves looked at.
+bool FactorsFinite(const XyzTriple& white, const double* fx, const double* fy, const double* fz, int n) {
+    if (std::isfinite(white.X) && std::isfinite(white.Y) && std::isfinite(white.Z)) return true;
+    return IsFinite(fx, n) && IsFinite(fy, n) && IsFinite(fz, n);
+}
+
 }  // namespace
 
 int DeriveWeightSets() {
@@ -64,6 +72,7 @@ int DeriveWeightSets() {
     double fx[kPoints1nm], fy[kPoints1nm], fz[kPoints1nm];
     const FactorArrays factors{fx, fy, fz};
     const XyzArrays stored{fx, fy, fz};
+    bool refilled[3] = {};  // the result buffers of user observers 10..12
 
     for (const store::IlluminantSpd* spd = store::IlluminantStore().head; spd != nullptr;
          spd = spd->next) {
@@ -90,7 +99,12 @@ int DeriveWeightSets() {
         for (const store::CmfSet* set = store::ObserverStore().head; set != nullptr; set = set->next) {
             const int16_t obs = set->observer;
             if (FirstSetOfObserver(set) != set) continue;
-            if (store::IsUserObserver(obs)) store::FindCmfSet(obs, 1);  // refills its result buffer
+            // A user observer's result buffer is refilled with its 1 nm set,
+            // the same values at every visit: once per pass does it.
+            if (store::IsUserObserver(obs) && !refilled[obs - 10]) {
+                store::FindCmfSet(obs, 1);
+                refilled[obs - 10] = true;
+            }
             const store::CmfSet* nm1 = store::FindCmfSetNode(obs, 1);
             if (!CoversGrid(nm1)) continue;
             const XyzArrays cmf{nm1->channels[0].data(), nm1->channels[1].data(),
@@ -100,14 +114,14 @@ int DeriveWeightSets() {
             // non-finite values into the factors, yields no set.
             if (user || store::FindWeightSet(obs, id, 10) == nullptr) {
                 if (ComputeWeights10nm(work_spectrum(), cmf, factors, &white) != 0 &&
-                    IsFinite(fx, kNodes10nm) && IsFinite(fy, kNodes10nm) && IsFinite(fz, kNodes10nm)) {
+                    FactorsFinite(white, fx, fy, fz, kNodes10nm)) {
                     const int stored10 = store::StoreWeightSet(obs, id, 10, white, kNodes10nm, stored);
                     if (!user) result = stored10 != 0 ? 1 : 0;
                 }
             }
             if (user || store::FindWeightSet(obs, id, 1) == nullptr) {
                 if (ComputeWeights1nm(work_spectrum(), cmf, factors, &white) != 0 &&
-                    IsFinite(fx, kPoints1nm) && IsFinite(fy, kPoints1nm) && IsFinite(fz, kPoints1nm)) {
+                    FactorsFinite(white, fx, fy, fz, kPoints1nm)) {
                     result = store::StoreWeightSet(obs, id, 1, white, kPoints1nm, stored) != 0 ? 1 : 0;
                 }
             }
