@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <new>
 
@@ -43,6 +44,20 @@ void Put(WeightSet* s) {
     SlotOf(key) = {key, s};
 }
 
+// The distinct illuminants of the store in order of first appearance, kept as
+// sets are added (the capability list's order). The store holds only ids
+// 1..28 and 40..42, so 31 entries would do; 256 keep room for any id should a
+// future path store others.
+int16_t g_illuminants[256];
+size_t g_illuminant_count = 0;
+
+void NoteIlluminant(int16_t illuminant) {
+    const int16_t* end = g_illuminants + g_illuminant_count;
+    if (std::find(static_cast<const int16_t*>(g_illuminants), end, illuminant) == end &&
+        g_illuminant_count < std::size(g_illuminants))
+        g_illuminants[g_illuminant_count++] = illuminant;
+}
+
 // Called for a new set before it is appended.
 void Index(WeightSet* s) {
     if (2 * (static_cast<size_t>(g_store.count) + 1) > g_index_size) {
@@ -71,6 +86,11 @@ const double* ChannelOf(const XyzArrays& a, int c) { return c == 0 ? a.x : c == 
 
 const List<WeightSet>& WeightStore() { return g_store; }
 
+size_t IlluminantsInStoreOrder(const int16_t** ids) {
+    *ids = g_illuminants;
+    return g_illuminant_count;
+}
+
 WeightSet* FindWeightSet(int16_t observer, int16_t illuminant, int16_t pitch) {
     if (g_index == nullptr) return nullptr;
     return SlotOf(KeyOf(observer, illuminant, pitch)).set;
@@ -83,6 +103,7 @@ int StoreWeightSet(int16_t observer, int16_t illuminant, int16_t pitch, const Xy
     if (s == nullptr) {
         s = new WeightSet{observer, illuminant, pitch, 0, white, {}, {}, nullptr};
         Index(s);
+        NoteIlluminant(illuminant);
         Append(g_store, s);
     }
     s->white_point = white;
@@ -142,6 +163,7 @@ void ReleaseWeightStore() {
     std::free(g_index);
     g_index = nullptr;
     g_index_size = 0;
+    g_illuminant_count = 0;
 }
 
 }  // namespace tristim::store

@@ -28,6 +28,10 @@ struct WeightSet {
 
 const List<WeightSet>& WeightStore();
 
+// The distinct illuminant ids of the store in order of first appearance:
+// writes their address to *ids and returns how many there are.
+size_t IlluminantsInStoreOrder(const int16_t** ids);
+
 WeightSet* FindWeightSet(int16_t observer, int16_t illuminant, int16_t pitch);
 
 // Adds the set, or overwrites the values of the existing set of the key. A
