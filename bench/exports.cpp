@@ -69,7 +69,6 @@ Ids BuiltInEnds() {
 }
 
 void RegisterQueries() {
-    AddUserData();
     const Ids ids = BuiltInEnds();
     const int first = ids.first_builtin, last = ids.last_builtin;
     std::vector<std::pair<std::string, std::function<void()>>> queries = {
@@ -108,6 +107,7 @@ void RegisterQueries() {
         for (const auto& [name, query] : queries) {
             benchmark::RegisterBenchmark(("BM_Query/" + name + "/pitch:" + std::to_string(pitch)).c_str(),
                                          [pitch, query](benchmark::State& state) {
+                                             AddUserData();
                                              SetWavelengthPitch(pitch);
                                              MakeCapabilityList(pitch);
                                              for (auto _ : state) query();
