@@ -8,6 +8,9 @@
 //     under that key;
 //   - each list count equals the items readable, every item carries its text id;
 //   - the pitch changes only with SetWavelengthPitch and Initialize;
+//   - what the host stores comes back: weights, colour-matching functions
+//     (stored at the current pitch), spectra and white points, bit for bit,
+//     with zeros past the values of a new set;
 //   - results are exactly 0 or 1, GetIlluminant writes no more than it reports.
 // An input may call before Initialize and call Initialize again. At its end
 // the library is torn down as at unload, so the next input starts fresh, an
@@ -21,12 +24,12 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -35,8 +38,8 @@
 #include "include/tristim.h"
 #include "store/capability_list.h"
 #include "store/ids.h"
-#include "store/list.h"
 #include "store/illuminant_store.h"
+#include "store/list.h"
 #include "store/observer_store.h"
 #include "store/weight_store.h"
 
@@ -64,10 +67,13 @@ uint64_t g_inputs;
 uint64_t g_calls_before_initialize, g_initialize_again, g_registrations;
 bool g_initialised;
 
-template <class F, class... Args>
-auto Call(Export e, F f, Args... args) {
+void Count(Export e) {
     ++g_calls[e];
     if (!g_initialised && e != kInitialize) ++g_calls_before_initialize;
+}
+template <class F, class... Args>
+auto Call(Export e, F f, Args... args) {
+    Count(e);
     return f(args...);
 }
 
@@ -165,6 +171,10 @@ struct Host {
     std::set<std::array<int16_t, 3>> odd_whites;  // keys whose stored white point is not finite
     bool odd_registration = false;                // a non-finite white point was registered
     int32_t observers_read = 0;  // items of the observer list read so far (it only grows)
+    // The earliest white-point registration, which GetWhitePoint(, 0) hands out.
+    bool registered = false;
+    int16_t first_key = 0;
+    std::array<double, 3> first_registration{};
     int initializations = 0;
 };
 constexpr size_t kHeld = 8;
@@ -247,6 +257,27 @@ bool Result01(int32_t r) {
     return r == 1;
 }
 
+// Compared as bits (stored values come back as they went in, NaN included)
+// with memcmp, which the coverage instrumentation does not trace value by value.
+bool SameBits(const void* a, const void* b, size_t doubles) {
+    return doubles == 0 || std::memcmp(a, b, doubles * sizeof(double)) == 0;
+}
+bool Zero(const double* values, size_t n) {
+    static const double kZeros[kReadable] = {};
+    return SameBits(values, kZeros, n);
+}
+
+// After a store at the current pitch: the values come back first, and past
+// them a set new to its key reads 0 (a replacement keeps what it held there).
+void ExpectStored(const XyzArrays& out, const double* values, size_t shown, bool was_new,
+                  const char* what) {
+    Expect(out.x != nullptr, what);
+    for (const double* channel : {out.x, out.y, out.z}) {
+        Expect(SameBits(channel, values, shown), what);
+        if (was_new && shown < kReadable) Expect(Zero(channel + shown, kReadable - shown), what);
+    }
+}
+
 enum Operation {
     kOpInitialize, kOpGetWeights, kOpSetWeights, kOpGetWhite, kOpSetPitch, kOpGetPitch, kOpGetCmf,
     kOpSetCmf, kOpObserverCount, kOpObserverItem, kOpSetIlluminant, kOpGetIlluminant,
@@ -261,6 +292,9 @@ void SetWeights(Input& in, Host& host) {
     XyzArrays a{v.data(), v.data(), v.data()};
     if (in.Byte() % 16 == 0) a = XyzArrays{};
     const XyzTriple white{Value(in), Value(in), Value(in)};
+    const bool current = static_cast<uint16_t>(pitch) == host.pitch;
+    XyzArrays before{};
+    if (current) GetWeightValue(observer, illuminant, &before);
     if (!Result01(Call(kSetWeightValue, SetWeightValue, observer, illuminant, pitch, &white, count, &a))) {
         return;
     }
@@ -270,6 +304,16 @@ void SetWeights(Input& in, Host& host) {
     } else {
         host.odd_whites.insert(key);
     }
+    if (!current) return;
+    // Illuminants 40..42 hand out the first 421, 81 or 43 values (pitch 1, 5, other).
+    size_t shown = v.size();
+    if (Low16(illuminant) >= 40) shown = std::min<size_t>(shown, host.pitch == 1 ? 421 : host.pitch == 5 ? 81 : 43);
+    XyzArrays out{};
+    GetWeightValue(observer, illuminant, &out);
+    ExpectStored(out, v.data(), shown, before.x == nullptr, "a weight set comes back other than stored");
+    HandedOut(host, out);
+    const XyzTriple* w = GetWhitePoint(observer, illuminant);
+    Expect(w != nullptr && SameBits(w, &white, 3), "a white point comes back other than stored");
 }
 
 void GetWhite(Input& in, Host& host) {
@@ -282,7 +326,7 @@ void GetWhite(Input& in, Host& host) {
     CheckWhite(host, w, odd);
 }
 
-void SetCmf(Input& in) {
+void SetCmf(Input& in, Host& host) {
     const int observer = Observer(in);
     const int16_t first = Wavelength(in), last = Wavelength(in), step = Step(in);
     const int32_t n = step != 0 ? Announced(first, last, step) : 0;
@@ -291,7 +335,45 @@ void SetCmf(Input& in) {
     XyzArrays a{v.data(), v.data(), v.data()};
     if (in.Byte() % 16 == 0) a.y = nullptr;
     const CmfRecord record{first, last, step, Low16(in.Word()), &a};
-    Result01(Call(kSetCMF, SetCMF, observer, &record));
+    const bool current = static_cast<uint16_t>(step) == host.pitch;
+    XyzArrays before{};
+    if (current) GetCMF(observer, &before);
+    if (!Result01(Call(kSetCMF, SetCMF, observer, &record)) || !current) return;
+    // Handed out from value 20 at pitch 1, from value 0 otherwise.
+    const size_t from = std::min<size_t>(host.pitch == 1 ? 20 : 0, v.size());
+    XyzArrays out{};
+    GetCMF(observer, &out);
+    ExpectStored(out, v.data() + from, std::min(v.size() - from, kReadable), before.x == nullptr,
+                 "colour-matching functions come back other than stored");
+    HandedOut(host, out);
+}
+
+// GetIlluminant into room for the most values a spectrum may hold, whose
+// start is marked so that values written past the reported count show. Step
+// 0 (never stored) in the result: nothing was written.
+IlluminantRecord ReadSpectrum(int illuminant) {
+    // (Arrays, not vectors: an input that allocates more than it frees is run
+    // again for leak detection.)
+    static double room[32767];
+    constexpr size_t kMarked = 1024;
+    static double marks[kMarked];
+    if (marks[0] == 0.0) std::fill_n(marks, kMarked, -12345.0);
+    std::copy_n(marks, kMarked, room);
+    IlluminantRecord record{-7, -7, -7, 0, room};
+    GetIlluminant(illuminant, &record);
+    Expect(record.values == room, "GetIlluminant changed the values address");
+    if (record.step == 0) {
+        Expect(record.kind == -7 && record.first_wavelength == -7 && record.last_wavelength == -7 &&
+                   room[0] == marks[0],
+               "GetIlluminant wrote part of a record");
+        return record;
+    }
+    const int32_t n = Announced(record.first_wavelength, record.last_wavelength, record.step);
+    Expect(n >= 0 && n <= 32767, "GetIlluminant reported a count no spectrum can have");
+    const size_t from = std::min(static_cast<size_t>(n), kMarked);
+    Expect(SameBits(room + from, marks + from, kMarked - from),
+           "GetIlluminant wrote past the count it reported");
+    return record;
 }
 
 void SetSpectrum(Input& in, Host& host) {
@@ -304,36 +386,25 @@ void SetSpectrum(Input& in, Host& host) {
     std::vector<double> v = Values(in, n >= 0 && n <= 32767 ? static_cast<size_t>(n) : 1);
     IlluminantRecord record{kind, first, last, step, v.data()};
     if (in.Byte() % 16 == 0) record.values = nullptr;
-    const bool stored = Result01(Call(kSetIlluminant, SetIlluminant, illuminant, &record));
-    if (!stored || kind != 2) return;
-    ++g_registrations;
-    if (!Finite(XyzTriple{v[0], v[1], v[2]})) host.odd_registration = true;
-}
-
-void GetSpectrum(Input& in) {
-    // Room for the most values a spectrum may hold; the start is marked so
-    // that values written past the reported count show.
-    // (Arrays, not vectors: an input that allocates more than it frees is run
-    // again for leak detection.)
-    static double room[32767];
-    constexpr size_t kMarked = 1024;
-    static double marks[kMarked];
-    if (marks[0] == 0.0) std::fill_n(marks, kMarked, -12345.0);
-    std::copy_n(marks, kMarked, room);
-    IlluminantRecord record{-7, -7, -7, 0, room};  // step 0 is never stored
-    Call(kGetIlluminant, GetIlluminant, Illuminant(in), &record);
-    Expect(record.values == room, "GetIlluminant changed the values address");
-    if (record.step == 0) {
-        Expect(record.kind == -7 && record.first_wavelength == -7 && record.last_wavelength == -7 &&
-                   room[0] == marks[0],
-               "GetIlluminant wrote part of a record");
+    if (!Result01(Call(kSetIlluminant, SetIlluminant, illuminant, &record))) return;
+    if (kind != 2) {
+        const IlluminantRecord back = ReadSpectrum(illuminant);
+        Expect(back.kind == kind && back.first_wavelength == first && back.last_wavelength == last &&
+                   back.step == step && SameBits(back.values, v.data(), static_cast<size_t>(n)),
+               "a spectrum comes back other than stored");
         return;
     }
-    const int32_t n = Announced(record.first_wavelength, record.last_wavelength, record.step);
-    Expect(n >= 0 && n <= 32767, "GetIlluminant reported a count no spectrum can have");
-    const size_t from = std::min(static_cast<size_t>(n), kMarked);
-    Expect(std::memcmp(room + from, marks + from, (kMarked - from) * sizeof(double)) == 0,
-           "GetIlluminant wrote past the count it reported");
+    ++g_registrations;
+    if (!Finite(XyzTriple{v[0], v[1], v[2]})) host.odd_registration = true;
+    // GetWhitePoint(, 0) hands out the earliest registration.
+    if (!host.registered) {
+        host.registered = true;
+        host.first_key = step;
+    }
+    if (step == host.first_key) std::copy_n(v.begin(), 3, host.first_registration.begin());
+    const XyzTriple* w = GetWhitePoint(1, 0);
+    Expect(w != nullptr && SameBits(w, host.first_registration.data(), 3),
+           "the registered white point comes back other than stored");
 }
 
 // Every export that takes a pointer, with null where the host passes one.
@@ -415,11 +486,14 @@ void Run(Input& in, Host& host) {
             Call(kGetCMF, GetCMF, Observer(in), &out);
             HandedOut(host, out);
             break;
-        case kOpSetCmf: SetCmf(in); break;
+        case kOpSetCmf: SetCmf(in, host); break;
         case kOpObserverCount: Call(kGetObserverListCount, GetObserverListCount); break;
         case kOpObserverItem: Result01(Call(kGetObserverItem, GetObserverItem, Index(in), &item)); break;
         case kOpSetIlluminant: SetSpectrum(in, host); break;
-        case kOpGetIlluminant: GetSpectrum(in); break;
+        case kOpGetIlluminant:
+            Count(kGetIlluminant);
+            ReadSpectrum(Illuminant(in));
+            break;
         case kOpClearIlluminant: Result01(Call(kClearUserIlluminant, ClearUserIlluminant, Illuminant(in))); break;
         case kOpMakeList: Result01(Call(kMakeCapabilityList, MakeCapabilityList, Pitch(in))); break;
         case kOpIlluminantCount: Call(kGetIlluminantListCount, GetIlluminantListCount); break;
