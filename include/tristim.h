@@ -3,9 +3,11 @@
  *
  * tristim hands a colour-measurement host the data it needs to turn a measured
  * spectrum into CIE tristimulus values X, Y, Z: weighting factors for every
- * observer x illuminant x wavelength pitch (normalised so that the y factors add
- * up to 100), their white points, the colour-matching functions of each
- * observer, and the lists of usable observers and illuminants.
+ * observer x illuminant x wavelength pitch, their white points (Y = 100), the
+ * colour-matching functions of each observer, and the lists of usable
+ * observers and illuminants. The y factors of the sets the library derives add
+ * up to 100; those of the published 10 nm tables, rounded to three decimals,
+ * to between 99.996 and 100.005.
  *
  * Identifiers
  *   observer     1 = CIE 1931 2 degree, 2 = CIE 1964 10 degree (built in);
