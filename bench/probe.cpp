@@ -1,6 +1,7 @@
 // bench_probe: the measurements that need a process of their own.
 //   bench_probe fresh              time the first and the second Initialize of this
-//                                  process: "first_ns second_ns first_page_faults"
+//                                  process: "first_ns second_ns first_page_faults
+//                                  peak_resident_kb_after_first"
 //   bench_probe count WHAT         run WHAT with callgrind's collection on around it
 //                                  only (init, set1, set5, query); see run.sh
 //   bench_probe setlocale          time one setlocale(LC_ALL, "") in this fresh
@@ -38,23 +39,24 @@ long long NanosecondsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
 }
 
-long MinorFaults() {
+rusage Usage() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
+    return usage;
 }
 
 int Fresh() {
-    const long faults = MinorFaults();
+    const long faults = Usage().ru_minflt;
     const auto t0 = Clock::now();
     const int first = Initialize("");
     const long long first_ns = NanosecondsSince(t0);
-    const long first_faults = MinorFaults() - faults;
+    const rusage after = Usage();
+    const long first_faults = after.ru_minflt - faults;
     const auto t1 = Clock::now();
     const int second = Initialize("");
     const long long second_ns = NanosecondsSince(t1);
     if (first != 1 || second != 1) return 1;
-    std::printf("%lld %lld %ld\n", first_ns, second_ns, first_faults);
+    std::printf("%lld %lld %ld %ld\n", first_ns, second_ns, first_faults, after.ru_maxrss);
     return 0;
 }
 

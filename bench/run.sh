@@ -39,7 +39,8 @@ benchmarks() {
 benchmarks "$build/bench_kernels" >"$out/kernels.txt"
 benchmarks "$build/bench_exports" >"$out/exports.txt"
 
-# Initialize in fresh processes: first and second call, page faults of the first.
+# Initialize in fresh processes: first and second call, page faults of the
+# first, the process's peak resident memory after it.
 : >"$out/fresh.txt"
 for _ in $(seq "$fresh_runs"); do "$probe" fresh >>"$out/fresh.txt"; done
 
@@ -89,7 +90,7 @@ awk -v counts="$counts" -v samples="$samples" -v program_ns="${program_ns[*]}" \
   }
   FILENAME ~ /kernels/ { k[$1] = $2; next }
   FILENAME ~ /exports/ { e[$1] = $2; order[++queries] = $1; next }
-  FILENAME ~ /fresh/ { first[++runs] = $1; second[runs] = $2; faults[runs] = $3; next }
+  FILENAME ~ /fresh/ { first[++runs] = $1; second[runs] = $2; faults[runs] = $3; rss[runs] = $4; next }
   END {
     split(counts, kv, " ")
     for (i in kv) { split(kv[i], p, "="); c[p[1]] = p[2] }
@@ -97,6 +98,7 @@ awk -v counts="$counts" -v samples="$samples" -v program_ns="${program_ns[*]}" \
     set1_floor = k["BM_KernelsOfSetIlluminant/1"]
     set5_floor = k["BM_KernelsOfSetIlluminant/5"]
     fresh = median(first, runs); again = median(second, runs); pf = median(faults, runs)
+    resident = median(rss, runs)
     row("what", "measured", "its arithmetic", "ratio", "target")
     print "|------------------------------------------------------|----------------|----------------|----------|----------|"
     row("kernel: resample 5 nm to 1 nm", us(k["BM_Resample5nmTo1nm"]), "", "", "")
@@ -107,6 +109,7 @@ awk -v counts="$counts" -v samples="$samples" -v program_ns="${program_ns[*]}" \
     row("Initialize, fresh process (median of " fresh_runs ")", us(fresh), us(init_floor),
         sprintf("%.2f", fresh / init_floor), "<= 3")
     row("  page faults in it", sprintf("%d", pf), "", "", "")
+    row("  peak resident memory of the process after it", sprintf("%d KB", resident), "", "", "")
     row("Initialize, second call", us(again), us(init_floor), sprintf("%.2f", again / init_floor), "")
     row("SetIlluminant(40, 1 nm spectrum)", us(e["BM_SetIlluminant/1"]), us(set1_floor),
         sprintf("%.2f", e["BM_SetIlluminant/1"] / set1_floor), "<= 1.5")
