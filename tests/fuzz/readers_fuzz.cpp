@@ -2,7 +2,7 @@
 // measurement file, either give spectra that keep every promise of the
 // Spectra record or a refusal with a message; never a crash, a hang, memory
 // beyond a few times the input, or raw bytes in a message. Number parsing is
-// checked against std::from_chars on the way.
+// checked against std::from_chars on the way, number printing against printf.
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -96,6 +96,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(error.compare(0, 10, "fuzz\\xFF.c") == 0, "a message that does not start with the file");
     }
     if (text.size() <= 64) CheckNumber(text);
+    if (text.size() >= 8) {  // the CSV output's digits are printf's
+        double v = 0;
+        std::memcpy(&v, text.data(), sizeof v);
+        if (std::isfinite(v)) {
+            char mine[40], theirs[40];
+            mine[FormatG17(v, mine)] = '\0';
+            std::snprintf(theirs, sizeof theirs, "%.17g", v);
+            Check(std::strcmp(mine, theirs) == 0, "FormatG17 differs from %.17g");
+        }
+    }
     CheckShown(Shown(text));
     return 0;
 }

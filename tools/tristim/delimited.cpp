@@ -7,6 +7,7 @@
 // Cells are separated by commas (tabs when the header has no comma); spaces
 // around a cell, a UTF-8 byte-order mark, blank lines and CRLF line ends are
 // ignored, and a cell may be quoted ("" for a quote inside).
+#include <cstdint>
 #include <cstring>
 
 #include "readers.h"
@@ -53,6 +54,19 @@ struct Cells {
 
     bool Next(std::string_view* cell) {
         if (done) return false;
+        // The common case: a bare cell, no spaces or quotes around it.
+        const char* const begin = line.data() + pos;
+        const char* const line_end = line.data() + line.size();
+        if (begin != line_end && *begin != ' ' && *begin != '"' && *begin != '\t') {
+            const char* q = begin;
+            while (q != line_end && *q != separator) ++q;
+            if (q[-1] != ' ' && q[-1] != '\t') {
+                *cell = std::string_view(begin, static_cast<size_t>(q - begin));
+                done = q == line_end;
+                pos = static_cast<size_t>(q - line.data()) + 1;
+                return true;
+            }
+        }
         size_t p = pos;
         while (p < line.size() && line[p] == ' ') ++p;
         if (p < line.size() && line[p] == '"') {
@@ -138,12 +152,18 @@ class Reader {
         if (c.bad_quote) return Fail("column " + std::to_string(cells.size() + 1) + ": a quote is not closed");
         header_line_ = lines_.number;
 
+        // A sample per row when the header names wavelengths (three at least),
+        // unless its first cell names a wavelength column.
         size_t wavelength_columns = 0;
         for (const std::string& h : cells) {
             double nm = 0;
             wavelength_columns += ParseWavelengthLabel(h, &nm) ? 1 : 0;
         }
-        if (wavelength_columns >= 3) return ReadSampleRows(cells);
+        const std::string first = Lower(cells[0]);
+        const bool wavelength_column = first == "nm" || first.compare(0, 4, "wave") == 0 ||
+                                       first.compare(0, 6, "lambda") == 0 || first.compare(0, 2, "\xCE\xBB") == 0 ||
+                                       first == "wl";
+        if (wavelength_columns >= 3 && !wavelength_column) return ReadSampleRows(cells);
         return ReadWavelengthRows(cells);
     }
 
@@ -153,23 +173,56 @@ class Reader {
         return false;
     }
 
-    // A value cell. Numbers too small to represent read as 0, with a note.
-    bool Value(std::string_view cell, size_t column, const std::string& what, double* v) {
-        switch (ParseNumber(cell, v)) {
-        case NumberRead::kOk:
-            return true;
-        case NumberRead::kUnderflow:
+    // A value cell of the given column, whose header cell is named. Numbers
+    // too small to represent read as 0, with a note. The message is made only
+    // on failure: this runs for every cell.
+    bool Value(std::string_view cell, size_t column, const std::string& name, double* v) {
+        const NumberRead read = ParseCell(cell.data(), cell.data() + cell.size(), v);
+        if (read == NumberRead::kOk) return true;
+        if (read == NumberRead::kUnderflow) {
             if (underflows_++ == 0)
                 first_underflow_ = "line " + std::to_string(lines_.number) + ", column " + std::to_string(column) +
                                    ": '" + Shown(cell) + "'";
             return true;
-        case NumberRead::kOverflow:
-            return Fail("column " + std::to_string(column) + what + ": '" + Shown(cell) +
-                        "' is too large for a number (it would give no finite result)");
-        case NumberRead::kInvalid:
-            break;
         }
-        return Fail("column " + std::to_string(column) + what + ": '" + Shown(cell) + "' is not a finite number");
+        const std::string where = "column " + std::to_string(column) + " (" + Shown(name) + "): '" + Shown(cell) + "'";
+        if (read == NumberRead::kOverflow)
+            return Fail(where + " is too large for a number (it would give no finite result)");
+        return Fail(where + " is not a finite number");
+    }
+
+    // The values of a row of plain numbers (digits and a point, no spaces,
+    // quotes or exponents), scanned and read in one pass; count of them and
+    // nothing else. False, with nothing appended, for any other row, which the
+    // general path then reads (or refuses where it goes wrong).
+    bool FastValues(std::string_view rest, size_t count) {
+        const size_t start = out_.values.size();
+        out_.values.resize(start + count);
+        double* out = out_.values.data() + start;
+        const char* p = rest.data();
+        const char* const end = p + rest.size();
+        const char separator = separator_;
+        for (size_t n = 0; n < count; ++n) {
+            uint64_t m = 0;
+            const char* const digits = p;
+            while (p != end && static_cast<unsigned char>(*p - '0') < 10) m = m * 10 + static_cast<unsigned char>(*p++ - '0');
+            long total = static_cast<long>(p - digits), fraction = 0;
+            if (p != end && *p == '.') {
+                const char* const point = ++p;
+                while (p != end && static_cast<unsigned char>(*p - '0') < 10) m = m * 10 + static_cast<unsigned char>(*p++ - '0');
+                fraction = static_cast<long>(p - point);
+                total += fraction;
+            }
+            if (total == 0 || total > 19 || m > (uint64_t{1} << 53)) break;
+            out[n] = static_cast<double>(m) / detail::kExactPowers[fraction];
+            if (p == end) {
+                if (n + 1 == count) return true;
+                break;
+            }
+            if (*p++ != separator) break;
+        }
+        out_.values.resize(start);
+        return false;
     }
 
     void Finish() {
@@ -200,6 +253,7 @@ class Reader {
         }
         const size_t columns = header.size();
         out_.samples = columns - 1;
+        out_.values.reserve(lines_.text.size() / 2);  // a value takes 2 bytes at least; untouched pages cost nothing
         const std::string what = "the wavelength and " + std::to_string(columns - 1) + " samples";
         std::string_view line;
         while (lines_.Next(&line)) {
@@ -214,13 +268,18 @@ class Reader {
             if (!out_.nm.empty() && nm <= out_.nm.back())
                 return Fail("wavelength " + Shown(cell) + " nm does not increase (previous row " +
                             Number(out_.nm.back()) + " nm)");
+            if (!c.done && FastValues(line.substr(c.pos), columns - 1)) {
+                out_.nm.push_back(nm);
+                out_.row_lines.push_back(lines_.number);
+                continue;
+            }
             size_t n = 1;
             for (; c.Next(&cell); ++n) {
                 if (n == columns)
                     return Fail("more than " + std::to_string(columns) + " cells, expected " +
                                 std::to_string(columns) + " (" + what + ")");
                 double v = 0;
-                if (!Value(cell, n + 1, " (" + Shown(out_.names[n - 1]) + ")", &v)) return false;
+                if (!Value(cell, n + 1, out_.names[n - 1], &v)) return false;
                 out_.values.push_back(v);
             }
             if (c.bad_quote) return Fail("column " + std::to_string(n + 1) + ": a quote is not closed");
@@ -274,7 +333,8 @@ class Reader {
         }
         if (!unused.empty()) {
             std::string list;
-            for (const std::string& u : unused) list += (list.empty() ? "" : ", ") + u;
+            for (size_t i = 0; i < unused.size() && i < 10; ++i) list += (i == 0 ? "" : ", ") + unused[i];
+            if (unused.size() > 10) list += " and " + std::to_string(unused.size() - 10) + " more";
             out_.notes.push_back("columns not used: " + list);
         }
         const size_t columns = header.size();
@@ -291,7 +351,7 @@ class Reader {
                                 std::to_string(columns) + " (" + what + ")");
                 if (role[n] >= 0) {
                     double v = 0;
-                    if (!Value(cell, n + 1, " (" + Shown(header[n]) + ")", &v)) return false;
+                    if (!Value(cell, n + 1, header[n], &v)) return false;
                     out_.values.push_back(v);
                 } else if (role[n] == kId) {
                     out_.ids.emplace_back(cell);

@@ -153,6 +153,16 @@ void OnGrid(const GridPlan& plan, Outside outside, const std::vector<double>& nm
     }
 }
 
+std::vector<size_t> DirectBands(const std::vector<double>& nm, int first_nm, int step_nm, int last_nm) {
+    std::vector<size_t> bands;
+    size_t at = 0;
+    for (int v = first_nm; v <= last_nm; v += step_nm) {
+        while (at + 1 < nm.size() && nm[at + 1] <= v + kSameNm) ++at;
+        bands.push_back(at);  // below the data: 0; above: the last
+    }
+    return bands;
+}
+
 std::string InterpolationNote(const GridPlan& plan, const std::string& what, int step_nm) {
     if (!plan.interpolates) return "";
     char spacing[32];

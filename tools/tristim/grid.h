@@ -40,6 +40,10 @@ GridPlan PlanGrid(const std::vector<double>& nm, Interpolation asked, int first_
 void OnGrid(const GridPlan& plan, Outside outside, const std::vector<double>& nm, const double* y, int first_nm,
             int step_nm, int last_nm, double* out);
 
+// Where nothing is interpolated (plan.interpolates false): the data's index
+// of each grid wavelength, the nearest end outside the data.
+std::vector<size_t> DirectBands(const std::vector<double>& nm, int first_nm, int step_nm, int last_nm);
+
 // The note that says what was done, e.g. "reflectance brought from 5 nm to 1 nm
 // by Sprague interpolation (CIE 167:2005)"; empty when nothing was interpolated.
 std::string InterpolationNote(const GridPlan& plan, const std::string& what, int step_nm);

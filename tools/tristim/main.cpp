@@ -325,10 +325,10 @@ void Resolve(Options& o) {
     if (takes_illuminant) ResolveIlluminant(o, conditions);
 }
 
+// Every digit, as "%.17g" writes it.
 std::string Full(double v) {
-    std::string s;
-    AppendShortest(v, &s);
-    return s;
+    char buf[32];
+    return std::string(buf, static_cast<size_t>(FormatG17(v, buf)));
 }
 
 std::string ObserverShown(const Options& o) {
@@ -376,20 +376,24 @@ int InputError(const std::string& message) {
     return kExitInput;
 }
 
-std::string NmText(double nm) { return Full(nm); }
+std::string ShortestText(double nm) {
+    std::string s;
+    AppendShortest(nm, &s);
+    return s;
+}
 
 // The range notes of a light source or observer brought to 1 nm from 360 to
 // 780 nm with zeros outside the data.
 void NoteZeroOutside(const std::string& what, const Spectra& file, const GridPlan& plan,
                      std::vector<std::string>* notes) {
     if (plan.below_last_nm != 0)
-        notes->push_back(what + ": no data below " + NmText(file.nm.front()) + " nm: 360-" +
+        notes->push_back(what + ": no data below " + ShortestText(file.nm.front()) + " nm: 360-" +
                          std::to_string(plan.below_last_nm) + " nm are 0");
     if (plan.above_first_nm != 0)
-        notes->push_back(what + ": no data above " + NmText(file.nm.back()) + " nm: " +
+        notes->push_back(what + ": no data above " + ShortestText(file.nm.back()) + " nm: " +
                          std::to_string(plan.above_first_nm) + "-780 nm are 0");
-    if (file.nm.front() < 360) notes->push_back(what + ": " + NmText(file.nm.front()) + "-359 nm of the data left out");
-    if (file.nm.back() > 780) notes->push_back(what + ": 781-" + NmText(file.nm.back()) + " nm of the data left out");
+    if (file.nm.front() < 360) notes->push_back(what + ": " + ShortestText(file.nm.front()) + "-359 nm of the data left out");
+    if (file.nm.back() > 780) notes->push_back(what + ": 781-" + ShortestText(file.nm.back()) + " nm of the data left out");
     const std::string note = InterpolationNote(plan, what, 1);
     if (!note.empty()) notes->push_back(note);
 }
@@ -408,8 +412,8 @@ int ReadOnOneNm(const std::string& path, std::string_view text, const std::strin
                           std::to_string(samples) + (samples == 1 ? " (nm and one value)" : " (nm, x, y, z)"));
     const GridPlan plan = PlanGrid(file.nm, method, 360, 1, 780);
     if (file.nm.back() < 360 || file.nm.front() > 780)
-        return InputError(Shown(path) + ": the data covers " + NmText(file.nm.front()) + "-" +
-                          NmText(file.nm.back()) + " nm, nothing of 360-780 nm");
+        return InputError(Shown(path) + ": the data covers " + ShortestText(file.nm.front()) + "-" +
+                          ShortestText(file.nm.back()) + " nm, nothing of 360-780 nm");
     out->assign(samples, std::vector<double>(421));
     std::vector<double> y(file.bands());
     for (size_t s = 0; s < samples; ++s) {
@@ -633,9 +637,9 @@ int PrintCmf(const Options& o) {
 // The file comment of the table: what was read and how it meets the weights.
 std::string FileLine(const std::string& shown, const Spectra& file, const GridPlan& plan, int pitch) {
     std::string line = "file       " + Shown(shown) + ": " + std::to_string(file.samples) + " sample" +
-                       (file.samples == 1 ? "" : "s") + ", " + NmText(file.nm.front()) + "-" +
-                       NmText(file.nm.back()) + " nm ";
-    line += plan.uniform ? "every " + NmText(plan.spacing) + " nm"
+                       (file.samples == 1 ? "" : "s") + ", " + ShortestText(file.nm.front()) + "-" +
+                       ShortestText(file.nm.back()) + " nm ";
+    line += plan.uniform ? "every " + ShortestText(plan.spacing) + " nm"
                          : "at " + std::to_string(file.bands()) + " irregular wavelengths";
     if (file.layout == Layout::kSampleRows) line += ", a sample per row";
     if (file.layout == Layout::kCgats) line += ", CGATS";
@@ -680,18 +684,42 @@ int ComputeXyz(const Options& o) {
     const int first = w.NmAt(0), last = w.NmAt(w.y.size() - 1);
     if (file.nm.back() < first || file.nm.front() > last)
         return InputError(Shown(shown) + ":" + (file.row_lines.empty() ? "" : std::to_string(file.row_lines[0]) + ":") +
-                          " the file covers " + NmText(file.nm.front()) + "-" + NmText(file.nm.back()) +
+                          " the file covers " + ShortestText(file.nm.front()) + "-" + ShortestText(file.nm.back()) +
                           " nm, nothing of the " + std::to_string(first) + "-" + std::to_string(last) +
                           " nm the weights need");
     const GridPlan plan = PlanGrid(file.nm, o.interpolation, first, w.pitch, last);
 
     std::vector<SampleResult> rows(file.samples);
     std::vector<double> y(file.bands()), r(w.y.size());
+    const std::vector<size_t> direct = plan.interpolates ? std::vector<size_t>() : DirectBands(file.nm, first, w.pitch, last);
+    if (!direct.empty() && file.layout == Layout::kWavelengthRows) {
+        // Each row of the file is one wavelength for all samples: the sums run
+        // over the rows, every sample's in the order of the weights, as
+        // Tristimulus adds them, and across samples at once.
+        std::vector<Xyz> sums(file.samples);
+        for (size_t i = 0; i < direct.size(); ++i) {
+            const double* row = file.values.data() + direct[i] * file.samples;
+            const double wx = w.x[i], wy = w.y[i], wz = w.z[i];
+            for (size_t s = 0; s < file.samples; ++s) {
+                sums[s].X = sums[s].X + row[s] * wx;
+                sums[s].Y = sums[s].Y + row[s] * wy;
+                sums[s].Z = sums[s].Z + row[s] * wz;
+            }
+        }
+        for (size_t s = 0; s < file.samples; ++s) rows[s].v = sums[s];
+    }
     for (size_t s = 0; s < file.samples; ++s) {
-        for (size_t b = 0; b < file.bands(); ++b) y[b] = file.At(s, b);
-        OnGrid(plan, Outside::kNearest, file.nm, y.data(), first, w.pitch, last, r.data());
         SampleResult& v = rows[s];
-        v.v = Tristimulus(r, w);
+        if (!direct.empty() && file.layout == Layout::kWavelengthRows) {
+            // summed above
+        } else if (!direct.empty()) {
+            for (size_t i = 0; i < r.size(); ++i) r[i] = file.At(s, direct[i]);
+            v.v = Tristimulus(r, w);
+        } else {
+            for (size_t b = 0; b < file.bands(); ++b) y[b] = file.At(s, b);
+            OnGrid(plan, Outside::kNearest, file.nm, y.data(), first, w.pitch, last, r.data());
+            v.v = Tristimulus(r, w);
+        }
         Chromaticity(v.v, w.white, &v.x, &v.y);
         CieLab(v.v, w.white, &v.L, &v.a, &v.b);
         const double all[] = {v.v.X, v.v.Y, v.v.Z, v.v.X + v.v.Y + v.v.Z, v.x, v.y, v.L, v.a, v.b};
@@ -702,7 +730,7 @@ int ComputeXyz(const Options& o) {
         for (size_t b = 1; b < file.bands(); ++b)
             if (std::fabs(file.At(s, b)) > std::fabs(file.At(s, largest))) largest = b;
         return InputError(Shown(shown) + ": " + file.Where(s, largest) + ": the value " +
-                          Full(file.At(s, largest) * file.scale) + " is too large to give a finite result");
+                          ShortestText(file.At(s, largest) * file.scale) + " is too large to give a finite result");
     }
 
     header.observer = ObserverShown(o);
@@ -718,8 +746,8 @@ int ComputeXyz(const Options& o) {
     auto note_extension = [&](int from, int to, const char* side, double file_nm) {
         const std::string range = from == to ? std::to_string(from) + " nm takes"
                                              : std::to_string(from) + "-" + std::to_string(to) + " nm take";
-        header.notes.push_back("no data " + std::string(side) + " " + NmText(file_nm) + " nm: " + range +
-                               " the value at " + NmText(file_nm) + " nm (ASTM E308 practice)");
+        header.notes.push_back("no data " + std::string(side) + " " + ShortestText(file_nm) + " nm: " + range +
+                               " the value at " + ShortestText(file_nm) + " nm (ASTM E308 practice)");
     };
     if (plan.below_last_nm != 0) note_extension(first, plan.below_last_nm, "below", file.nm.front());
     if (plan.above_first_nm != 0) note_extension(plan.above_first_nm, last, "above", file.nm.back());

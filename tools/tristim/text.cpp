@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace tristim::cli {
 namespace {
@@ -24,10 +26,6 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return s;
 }
-
-// Powers of ten that doubles hold exactly.
-constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 }  // namespace
 
@@ -87,7 +85,7 @@ NumberRead ParseNumber(std::string_view text, double* value) {
     // Both factors exact, so one division or multiplication rounds correctly.
     if (!truncated && mantissa <= (uint64_t{1} << 53) && exponent >= -22 && exponent <= 22) {
         const double m = static_cast<double>(mantissa);
-        const double v = exponent < 0 ? m / kExactPowers[-exponent] : m * kExactPowers[exponent];
+        const double v = exponent < 0 ? m / detail::kExactPowers[-exponent] : m * detail::kExactPowers[exponent];
         *value = negative ? -v : v;
         return NumberRead::kOk;
     }
@@ -107,7 +105,7 @@ NumberRead ParseNumber(std::string_view text, double* value) {
 
 bool ParseWavelengthLabel(std::string_view text, double* nm) {
     std::string_view t = Trim(text);
-    for (std::string_view prefix : {"spectral", "spec", "nm", "r", "s", "w"}) {
+    for (std::string_view prefix : {"spectral", "spec", "nm", "r"}) {
         if (!StartsWithNoCase(t, prefix)) continue;
         t.remove_prefix(prefix.size());
         if (!t.empty() && (t.front() == '_' || t.front() == '-')) t.remove_prefix(1);
@@ -164,6 +162,95 @@ std::string Shown(std::string_view text) {
         }
     }
     return out;
+}
+
+namespace {
+
+__extension__ typedef unsigned __int128 U128;
+
+// 10^k for k = 0..22, in 128 bits (10^22 < 2^74).
+struct Powers128 {
+    U128 p[23];
+    constexpr Powers128() : p() {
+        p[0] = 1;
+        for (int k = 1; k < 23; ++k) p[k] = p[k - 1] * 10;
+    }
+};
+constexpr Powers128 kPowers128Table;
+constexpr const U128* kPowers128 = kPowers128Table.p;
+
+// 17 decimal digits of |v| (10^16 <= digits < 10^17) with v = digits * 10^(d - 16),
+// rounded half to even as printf rounds; false where 128 bits do not hold the product.
+bool Digits17(double v, uint64_t* digits, int* d) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    if (biased == 0 || biased == 0x7FF) return false;  // zero, subnormal, not finite
+    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int e2 = biased - 1075;  // |v| = m * 2^e2
+    if (e2 >= 0) return false;
+    // log10 of 2^(e2 + 52), rounded down (78913 / 2^18 is log10 2 within 1e-6);
+    // |v| lies below 2^(e2 + 53), so the decimal exponent is this or one more.
+    int dd = ((e2 + 52) * 78913) >> 18;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int k = 16 - dd;  // digits = |v| * 10^k
+        if (k < 0 || k > 22 || -e2 > 127) return false;
+        const U128 product = static_cast<U128>(m) * kPowers128[k];
+        const int shift = -e2;
+        U128 q = product >> shift;
+        const U128 rest = product - (q << shift);
+        const U128 half = static_cast<U128>(1) << (shift - 1);
+        if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+        if (q >= 100000000000000000ULL) {
+            ++dd;
+            continue;
+        }
+        if (q < 10000000000000000ULL) {
+            --dd;
+            continue;
+        }
+        *digits = static_cast<uint64_t>(q);
+        *d = dd;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int FormatG17(double v, char* out) {
+    uint64_t digits = 0;
+    int d = 0;
+    if (!Digits17(v, &digits, &d) || d < -4 || d >= 17) return std::snprintf(out, 32, "%.17g", v);
+    char text[18];
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    for (int i = 15; i >= 1; i -= 2) {
+        const unsigned pair = static_cast<unsigned>(digits % 100);
+        digits /= 100;
+        text[i] = kPairs[2 * pair];
+        text[i + 1] = kPairs[2 * pair + 1];
+    }
+    text[0] = static_cast<char>('0' + digits);
+    int last = 16;  // the last digit kept: trailing zeros go
+    while (last > 0 && text[last] == '0') --last;
+    char* p = out;
+    if (std::signbit(v)) *p++ = '-';
+    if (d >= 0) {
+        for (int i = 0; i <= d; ++i) *p++ = text[i];
+        if (last > d) {
+            *p++ = '.';
+            for (int i = d + 1; i <= last; ++i) *p++ = text[i];
+        }
+    } else {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = 0; i < -d - 1; ++i) *p++ = '0';
+        for (int i = 0; i <= last; ++i) *p++ = text[i];
+    }
+    return static_cast<int>(p - out);
 }
 
 int FormatShortest(double v, char* out) {

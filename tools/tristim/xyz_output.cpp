@@ -67,10 +67,13 @@ void WriteCsv(const Spectra& file, const std::vector<SampleResult>& r, std::stri
         const SampleResult& v = r[s];
         if (HasIds(file)) *out += CsvCell(file.ids[s]) + ",";
         *out += CsvCell(file.Label(s));
+        char buf[8 * 32];
+        char* p = buf;
         for (const double d : {v.v.X, v.v.Y, v.v.Z, v.x, v.y, v.L, v.a, v.b}) {
-            *out += ',';
-            AppendShortest(d, out);
+            *p++ = ',';
+            p += FormatG17(d, p);
         }
+        out->append(buf, static_cast<size_t>(p - buf));
         *out += '\n';
     }
 }
