@@ -27,14 +27,17 @@ mkdir -p "$out"
 probe=$build/bench_probe
 program=$build/tristim/tools/tristim/tristim
 
-# Google Benchmark rows as "name ns" (the median when repeated).
+# Google Benchmark rows as "name ns": the fastest of the repetitions, the one
+# least disturbed by whatever else the machine runs.
 benchmarks() {
   "$1" --benchmark_min_time="$min_time" --benchmark_repetitions="$repetitions" \
-       --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
-    awk -F, -v reps="$repetitions" 'NR > 1 {
+       --benchmark_format=csv 2>/dev/null |
+    awk -F, 'NR > 1 {
       name = $1; gsub(/"/, "", name)
-      if (reps > 1 && name !~ /_median$/) next
-      sub(/_median$/, "", name); print name, $3 }'
+      if (name ~ /_(mean|median|stddev|cv)$/) next
+      if (!(name in best) || $3 + 0 < best[name]) { if (!(name in best)) order[++n] = name; best[name] = $3 + 0 }
+    }
+    END { for (i = 1; i <= n; ++i) print order[i], best[order[i]] }'
 }
 benchmarks "$build/bench_kernels" >"$out/kernels.txt"
 benchmarks "$build/bench_exports" >"$out/exports.txt"
