@@ -418,8 +418,8 @@ TEST_P(HostileFile, IsBoundedAndSaysWhatItFound) {
     EXPECT_EQ(run.err.find("\xFF"), std::string::npos) << "raw bytes echoed";
     // Memory: the file once, a few times its values, and the program's own
     // (tens of MB under the sanitizers).
-    const long file_kb = h.content ? static_cast<long>(std::filesystem::file_size(path) / 1024) : 0;
 #if !defined(TRISTIM_SANITIZED)  // whose shadow memory grows with every page touched
+    const long file_kb = h.content ? static_cast<long>(std::filesystem::file_size(path) / 1024) : 0;
     EXPECT_LT(run.max_rss_kb, 80 * 1024 + 3 * file_kb);
 #endif
 }

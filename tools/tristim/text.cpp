@@ -198,7 +198,7 @@ bool Digits17(double v, uint64_t* digits, int* d) {
         const U128 product = static_cast<U128>(m) * kPowers128[k];
         const int shift = -e2;
         U128 q = product >> shift;
-        const U128 rest = product - (q << shift);
+        const U128 rest = product & ((static_cast<U128>(1) << shift) - 1);
         const U128 half = static_cast<U128>(1) << (shift - 1);
         if (rest > half || (rest == half && (q & 1) != 0)) ++q;
         if (q >= 100000000000000000ULL) {
