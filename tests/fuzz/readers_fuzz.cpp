@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte chooses the options; the rest is the file.
     if (size == 0) return 0;
     const uint8_t mode = data[0];
-    const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
     ReadOptions options;
     options.shown_path = "fuzz\xFF.csv";  // a name that needs escaping, too

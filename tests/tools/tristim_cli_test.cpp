@@ -402,6 +402,8 @@ const Hostile kHostile[] = {
     {"FactorsReadAsPercent", [] { return TenNmRows("0.5"); }, {"--percent"}, 0,
      "the values are read in percent, but the largest is 0.5: they look like factors"},
     {"MissingFile", nullptr, {}, 2, "no-such-file.csv: No such file or directory"},
+    // The first byte of a mapped file is a separator: nothing before it is read.
+    {"FirstByteIsASeparator", [] { return std::string(",a\n400,0.5\n410,0.5\n"); }, {}, 0, "# file"},
 };
 
 class HostileFile : public ::testing::TestWithParam<Hostile> {};

@@ -60,7 +60,7 @@ struct Cells {
         if (begin != line_end && *begin != ' ' && *begin != '"' && *begin != '\t') {
             const char* q = begin;
             while (q != line_end && *q != separator) ++q;
-            if (q[-1] != ' ' && q[-1] != '\t') {
+            if (q == begin || (q[-1] != ' ' && q[-1] != '\t')) {
                 *cell = std::string_view(begin, static_cast<size_t>(q - begin));
                 done = q == line_end;
                 pos = static_cast<size_t>(q - line.data()) + 1;
@@ -196,32 +196,34 @@ class Reader {
     // nothing else. False, with nothing appended, for any other row, which the
     // general path then reads (or refuses where it goes wrong).
     bool FastValues(std::string_view rest, size_t count) {
-        const size_t start = out_.values.size();
-        out_.values.resize(start + count);
-        double* out = out_.values.data() + start;
+        std::vector<double>& values = out_.values;
+        const size_t start = values.size();
         const char* p = rest.data();
         const char* const end = p + rest.size();
         const char separator = separator_;
+        // The byte after a line is '\n', '\r' or the terminating NUL of the text
+        // (ReadSpectra's contract), none of them a digit: the digit loops need
+        // no end test.
         for (size_t n = 0; n < count; ++n) {
             uint64_t m = 0;
             const char* const digits = p;
-            while (p != end && static_cast<unsigned char>(*p - '0') < 10) m = m * 10 + static_cast<unsigned char>(*p++ - '0');
+            for (unsigned d; (d = static_cast<unsigned char>(*p - '0')) < 10; ++p) m = m * 10 + d;
             long total = static_cast<long>(p - digits), fraction = 0;
             if (p != end && *p == '.') {
                 const char* const point = ++p;
-                while (p != end && static_cast<unsigned char>(*p - '0') < 10) m = m * 10 + static_cast<unsigned char>(*p++ - '0');
+                for (unsigned d; (d = static_cast<unsigned char>(*p - '0')) < 10; ++p) m = m * 10 + d;
                 fraction = static_cast<long>(p - point);
                 total += fraction;
             }
-            if (total == 0 || total > 19 || m > (uint64_t{1} << 53)) break;
-            out[n] = static_cast<double>(m) / detail::kExactPowers[fraction];
+            if (total == 0 || total > 19 || m > (uint64_t{1} << 53) || p > end) break;
+            values.push_back(static_cast<double>(m) / detail::kExactPowers[fraction]);
             if (p == end) {
                 if (n + 1 == count) return true;
                 break;
             }
             if (*p++ != separator) break;
         }
-        out_.values.resize(start);
+        values.resize(start);
         return false;
     }
 

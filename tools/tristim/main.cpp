@@ -399,7 +399,7 @@ void NoteZeroOutside(const std::string& what, const Spectra& file, const GridPla
 }
 
 // Reads a light source or an observer and brings it to 1 nm from 360 to 780.
-int ReadOnOneNm(const std::string& path, std::string_view text, const std::string& what, size_t samples,
+int ReadOnOneNm(const std::string& path, const std::string& text, const std::string& what, size_t samples,
                 Interpolation method, std::vector<std::vector<double>>* out, std::vector<std::string>* notes) {
     Spectra file;
     std::string error;
@@ -648,17 +648,33 @@ std::string FileLine(const std::string& shown, const Spectra& file, const GridPl
     return line;
 }
 
-int WriteOutput(const Options& o, const std::string& text) {
-    if (o.output.empty()) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        return kExitOk;
+// Where the results go: standard output, or --output FILE.
+struct Sink {
+    std::FILE* f = nullptr;
+    bool failed = false;
+    int error = 0;
+
+    void Put(const std::string& text) {
+        if (!failed && std::fwrite(text.data(), 1, text.size(), f) != text.size()) {
+            failed = true;
+            error = errno;
+        }
     }
-    std::FILE* f = std::fopen(o.output.c_str(), "wb");
-    if (f == nullptr) return InputError("cannot write " + Shown(o.output) + ": " + std::strerror(errno));
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const int err = errno;
-    if (std::fclose(f) != 0 || !ok)
-        return InputError("cannot write " + Shown(o.output) + ": " + std::strerror(ok ? errno : err));
+};
+
+int OpenSink(const Options& o, Sink* sink) {
+    sink->f = o.output.empty() ? stdout : std::fopen(o.output.c_str(), "wb");
+    if (sink->f == nullptr) return InputError("cannot write " + Shown(o.output) + ": " + std::strerror(errno));
+    return kExitOk;
+}
+
+int CloseSink(const Options& o, Sink* sink) {
+    if (sink->f == stdout) return kExitOk;  // main checks standard output at exit
+    if (std::fclose(sink->f) != 0 && !sink->failed) {
+        sink->failed = true;
+        sink->error = errno;
+    }
+    if (sink->failed) return InputError("cannot write " + Shown(o.output) + ": " + std::strerror(sink->error));
     return kExitOk;
 }
 
@@ -666,15 +682,16 @@ int ComputeXyz(const Options& o) {
     const std::string& path = o.files[0];
     const std::string shown = path == "-" ? "<stdin>" : path;
     Spectra file;
-    std::string error, text;
+    std::string error;
+    InputText input;  // kept: the CGATS output reads it again
     {
         ReadOptions read;
         read.shown_path = shown;
         read.percent = o.percent;
-        if (!ReadInput(path, shown, &text, &error) || !ReadSpectra(text, read, &file, &error))
+        if (!LoadInput(path, shown, &input, &error) || !ReadSpectra(input.View(), read, &file, &error))
             return InputError(error);
     }
-    if (o.format != Format::kCgats) text = std::string();  // only the CGATS output reads it again
+    const std::string_view text = input.View();
 
     if (const int rc = StartOrFail()) return rc;
     XyzHeader header;
@@ -762,7 +779,6 @@ int ComputeXyz(const Options& o) {
     case Format::kCsv:
         // No comment lines in CSV: the notes go to standard error.
         for (const std::string& n : header.notes) std::fprintf(stderr, "tristim: note: %s\n", n.c_str());
-        WriteCsv(file, rows, &out);
         break;
     case Format::kJson:
         WriteJson(header, file, rows, &out);
@@ -774,7 +790,20 @@ int ComputeXyz(const Options& o) {
         }
         break;
     }
-    return WriteOutput(o, out);
+    Sink sink;
+    if (const int rc = OpenSink(o, &sink)) return rc;
+    if (o.format == Format::kCsv) {
+        // In blocks, so that a big file's results need no memory of their own.
+        constexpr size_t kBlock = 2048;
+        for (size_t from = 0; from < file.samples; from += kBlock) {
+            out.clear();
+            WriteCsv(file, rows, from, std::min(file.samples, from + kBlock), &out);
+            sink.Put(out);
+        }
+    } else {
+        sink.Put(out);
+    }
+    return CloseSink(o, &sink);
 }
 
 int Run(const Options& o) {

@@ -8,7 +8,8 @@
 
 namespace tristim::cli {
 
-// CSV or tab-separated text, either orientation.
+// CSV or tab-separated text, either orientation. text.data()[text.size()]
+// must be a NUL (see ReadSpectra).
 bool ReadDelimited(std::string_view text, const ReadOptions& options, Spectra* out, std::string* error);
 
 // Whether text looks like CGATS: a first line of one identifier and a

@@ -4,6 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "readers.h"
 #include "text.h"
 
@@ -32,7 +39,17 @@ bool ReadInput(const std::string& path, const std::string& shown_path, std::stri
         *error = "cannot open " + Shown(shown_path) + ": " + std::strerror(errno);
         return false;
     }
+    // A file of known size in one read; standard input (or a file that grows)
+    // in chunks after it.
     std::string content;
+    if (f != stdin && std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);  // a directory's is LONG_MAX: reading it fails below
+        std::rewind(f);
+        if (size > 0 && size <= (1L << 40)) {
+            content.resize(static_cast<size_t>(size));
+            content.resize(std::fread(content.data(), 1, content.size(), f));
+        }
+    }
     char buf[1 << 16];
     size_t n = 0;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
@@ -45,6 +62,34 @@ bool ReadInput(const std::string& path, const std::string& shown_path, std::stri
     }
     *text = std::move(content);
     return true;
+}
+
+InputText::~InputText() {
+#if !defined(_WIN32)
+    if (mapped != nullptr) munmap(const_cast<char*>(mapped), mapped_size);
+#endif
+}
+
+bool LoadInput(const std::string& path, const std::string& shown_path, InputText* out, std::string* error) {
+#if !defined(_WIN32)
+    // A size that is not a whole number of pages leaves zeros after the last
+    // byte in the mapping: the NUL the readers need.
+    const int fd = path == "-" ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    const long page = sysconf(_SC_PAGESIZE);
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && page > 0 &&
+        st.st_size % page != 0) {
+        void* m = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (m != MAP_FAILED) {
+            close(fd);
+            out->mapped = static_cast<const char*>(m);
+            out->mapped_size = static_cast<size_t>(st.st_size);
+            return true;
+        }
+    }
+    if (fd >= 0) close(fd);
+#endif
+    return ReadInput(path, shown_path, &out->read, error);
 }
 
 bool ReadSpectra(std::string_view text, const ReadOptions& options, Spectra* out, std::string* error) {

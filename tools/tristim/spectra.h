@@ -67,9 +67,29 @@ struct ReadOptions {
 // system's reason.
 bool ReadInput(const std::string& path, const std::string& shown_path, std::string* text, std::string* error);
 
+// The bytes of an input, followed by a NUL: a regular file mapped read-only
+// where the system allows it (no copy, and no fresh pages to fill), else
+// read into memory.
+struct InputText {
+    std::string read;  // the bytes, when not mapped
+    const char* mapped = nullptr;
+    size_t mapped_size = 0;
+
+    std::string_view View() const {
+        return mapped != nullptr ? std::string_view(mapped, mapped_size) : std::string_view(read);
+    }
+    InputText() = default;
+    InputText(const InputText&) = delete;
+    InputText& operator=(const InputText&) = delete;
+    ~InputText();
+};
+bool LoadInput(const std::string& path, const std::string& shown_path, InputText* out, std::string* error);
+
 // Reads spectra from text, recognising the layout by its content. On failure
 // returns false and sets *error to a message that starts with "path:line: "
-// (CGATS: "path: ") and says what was expected.
+// (CGATS: "path: ") and says what was expected. text.data()[text.size()]
+// must be a NUL (a std::string's, or InputText's): it ends the last line for
+// the readers' scans.
 bool ReadSpectra(std::string_view text, const ReadOptions& options, Spectra* out, std::string* error);
 
 }  // namespace tristim::cli

@@ -227,13 +227,21 @@ int FormatG17(double v, char* out) {
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
-    for (int i = 15; i >= 1; i -= 2) {
-        const unsigned pair = static_cast<unsigned>(digits % 100);
-        digits /= 100;
+    // Two halves in 32 bits: 9 digits, then 8.
+    uint32_t high = static_cast<uint32_t>(digits / 100000000), low = static_cast<uint32_t>(digits % 100000000);
+    for (int i = 15; i >= 9; i -= 2) {
+        const uint32_t pair = low % 100;
+        low /= 100;
         text[i] = kPairs[2 * pair];
         text[i + 1] = kPairs[2 * pair + 1];
     }
-    text[0] = static_cast<char>('0' + digits);
+    for (int i = 7; i >= 1; i -= 2) {
+        const uint32_t pair = high % 100;
+        high /= 100;
+        text[i] = kPairs[2 * pair];
+        text[i + 1] = kPairs[2 * pair + 1];
+    }
+    text[0] = static_cast<char>('0' + high);
     int last = 16;  // the last digit kept: trailing zeros go
     while (last > 0 && text[last] == '0') --last;
     char* p = out;

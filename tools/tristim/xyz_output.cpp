@@ -60,13 +60,18 @@ void WriteTable(const XyzHeader& h, const Spectra& file, const std::vector<Sampl
     }
 }
 
-void WriteCsv(const Spectra& file, const std::vector<SampleResult>& r, std::string* out) {
-    *out += HasIds(file) ? "id,sample,X,Y,Z,x,y,L*,a*,b*\n" : "sample,X,Y,Z,x,y,L*,a*,b*\n";
-    out->reserve(out->size() + file.samples * 200);
-    for (size_t s = 0; s < file.samples; ++s) {
+void WriteCsv(const Spectra& file, const std::vector<SampleResult>& r, size_t from, size_t to, std::string* out) {
+    if (from == 0) *out += HasIds(file) ? "id,sample,X,Y,Z,x,y,L*,a*,b*\n" : "sample,X,Y,Z,x,y,L*,a*,b*\n";
+    out->reserve(out->size() + (to - from) * 200);
+    for (size_t s = from; s < to; ++s) {
         const SampleResult& v = r[s];
         if (HasIds(file)) *out += CsvCell(file.ids[s]) + ",";
-        *out += CsvCell(file.Label(s));
+        std::string number;
+        const bool named = !file.names.empty() && !file.names[s].empty();
+        if (!named) number = file.Label(s);
+        const std::string& label = named ? file.names[s] : number;  // no copy of a name
+        if (label.find_first_of(",\"\n") == std::string::npos) *out += label;
+        else *out += CsvCell(label);
         char buf[8 * 32];
         char* p = buf;
         for (const double d : {v.v.X, v.v.Y, v.v.Z, v.x, v.y, v.L, v.a, v.b}) {

@@ -30,7 +30,8 @@ struct XyzHeader {
 
 // Each appends its form to *out.
 void WriteTable(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r, std::string* out);
-void WriteCsv(const Spectra& file, const std::vector<SampleResult>& r, std::string* out);
+// Samples [from, to); the header line with the first.
+void WriteCsv(const Spectra& file, const std::vector<SampleResult>& r, size_t from, size_t to, std::string* out);
 void WriteJson(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r, std::string* out);
 // CGATS input (source holds its text) keeps every keyword and field and gains
 // or replaces XYZ_X XYZ_Y XYZ_Z LAB_L LAB_A LAB_B; other input becomes a new
