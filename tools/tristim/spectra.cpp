@@ -1,6 +1,7 @@
 #include "spectra.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -45,7 +46,7 @@ bool ReadInput(const std::string& path, const std::string& shown_path, std::stri
     if (f != stdin && std::fseek(f, 0, SEEK_END) == 0) {
         const long size = std::ftell(f);  // a directory's is LONG_MAX: reading it fails below
         std::rewind(f);
-        if (size > 0 && size <= (1L << 40)) {
+        if (size > 0 && size < LONG_MAX) {
             content.resize(static_cast<size_t>(size));
             content.resize(std::fread(content.data(), 1, content.size(), f));
         }
