@@ -51,6 +51,9 @@ void Put(WeightSet* s) {
 int16_t g_illuminants[256];
 size_t g_illuminant_count = 0;
 
+// Counts every change to the store's keys: a set added, the store released.
+uint64_t g_key_changes = 0;
+
 void NoteIlluminant(int16_t illuminant) {
     const int16_t* end = g_illuminants + g_illuminant_count;
     if (std::find(static_cast<const int16_t*>(g_illuminants), end, illuminant) == end &&
@@ -86,6 +89,8 @@ const double* ChannelOf(const XyzArrays& a, int c) { return c == 0 ? a.x : c == 
 
 const List<WeightSet>& WeightStore() { return g_store; }
 
+uint64_t WeightStoreKeyChanges() { return g_key_changes; }
+
 size_t IlluminantsInStoreOrder(const int16_t** ids) {
     *ids = g_illuminants;
     return g_illuminant_count;
@@ -105,6 +110,7 @@ int StoreWeightSet(int16_t observer, int16_t illuminant, int16_t pitch, const Xy
         Index(s);
         NoteIlluminant(illuminant);
         Append(g_store, s);
+        ++g_key_changes;
     }
     s->white_point = white;
     const auto n = static_cast<size_t>(count);
@@ -164,6 +170,7 @@ void ReleaseWeightStore() {
     g_index = nullptr;
     g_index_size = 0;
     g_illuminant_count = 0;
+    ++g_key_changes;
 }
 
 }  // namespace tristim::store

@@ -32,6 +32,10 @@ const List<WeightSet>& WeightStore();
 // writes their address to *ids and returns how many there are.
 size_t IlluminantsInStoreOrder(const int16_t** ids);
 
+// A count that changes whenever the store's keys do (a set is added, or the
+// store released); replacing a set's values leaves it.
+uint64_t WeightStoreKeyChanges();
+
 WeightSet* FindWeightSet(int16_t observer, int16_t illuminant, int16_t pitch);
 
 // Adds the set, or overwrites the values of the existing set of the key. A
