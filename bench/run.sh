@@ -13,9 +13,9 @@ cd "$(dirname "$0")/.."
 smoke=0
 [ "${1:-}" = "--smoke" ] && smoke=1
 if [ $smoke = 1 ]; then
-  fresh_runs=3 min_time=0.001 repetitions=1 samples=200 program_runs=1
+  fresh_runs=3 min_time=0.001 repetitions=1 rounds=1 samples=200 program_runs=1
 else
-  fresh_runs=31 min_time=0.2 repetitions=5 samples=20000 program_runs=7
+  fresh_runs=31 min_time=0.2 repetitions=5 rounds=4 samples=20000 program_runs=7
 fi
 build=build/bench
 out=$build/results
@@ -30,7 +30,7 @@ program=$build/tristim/tools/tristim/tristim
 # Google Benchmark rows as "name ns": the fastest of the repetitions, the one
 # least disturbed by whatever else the machine runs.
 benchmarks() {
-  "$1" --benchmark_min_time="$min_time" --benchmark_repetitions="$repetitions" \
+  "$@" --benchmark_min_time="$min_time" --benchmark_repetitions="$repetitions" \
        --benchmark_format=csv 2>/dev/null |
     awk -F, 'NR > 1 {
       name = $1; gsub(/"/, "", name)
@@ -41,6 +41,13 @@ benchmarks() {
 }
 benchmarks "$build/bench_kernels" >"$out/kernels.txt"
 benchmarks "$build/bench_exports" >"$out/exports.txt"
+# The calls and the kernels they are set against, again in turns: each
+# figure of a ratio is the fastest of every round, so that both have met the
+# same quiet moments of the machine.
+for _ in $(seq "$rounds"); do
+  benchmarks "$build/bench_kernels" --benchmark_filter='KernelsOf|Weights10nm' >>"$out/kernels.txt"
+  benchmarks "$build/bench_exports" --benchmark_filter='SetIlluminant' >>"$out/exports.txt"
+done
 
 # Initialize in fresh processes: first and second call, page faults of the
 # first, the process's peak resident memory after it.
@@ -91,8 +98,13 @@ awk -v counts="$counts" -v samples="$samples" -v program_ns="${program_ns[*]}" \
   function row(what, value, floor, ratio, target) {
     printf "| %-52s | %14s | %14s | %8s | %-8s |\n", what, value, floor, ratio, target
   }
-  FILENAME ~ /kernels/ { k[$1] = $2; next }
-  FILENAME ~ /exports/ { e[$1] = $2; order[++queries] = $1; next }
+  # A benchmark met in several rounds counts with its fastest figure.
+  FILENAME ~ /kernels/ { if (!($1 in k) || $2 + 0 < k[$1]) k[$1] = $2 + 0; next }
+  FILENAME ~ /exports/ {
+    if (!($1 in e)) order[++queries] = $1
+    if (!($1 in e) || $2 + 0 < e[$1]) e[$1] = $2 + 0
+    next
+  }
   FILENAME ~ /fresh/ { first[++runs] = $1; second[runs] = $2; faults[runs] = $3; rss[runs] = $4; next }
   END {
     split(counts, kv, " ")
