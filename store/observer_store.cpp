@@ -36,17 +36,18 @@ XyzArrays CmfAtPitch(int16_t observer, int16_t pitch, bool skip_to_380_at_pitch_
     if (!IsAcceptedObserver(observer)) return {};
     const CmfSet* s = FindCmfSetNode(observer, pitch);
     if (s == nullptr) return {};
-    // Value 20 onward at pitch 1 for GetCMF; never past the end of the array
-    // (a set of 20 values or fewer hands out its end, holding nothing).
+    // Value 20 onward at pitch 1 for GetCMF, also from a set of 20 values or
+    // fewer (its arrays are readable that far and read 0 there), so that the
+    // address is the same before and after a longer replacement fills it.
     const auto n = static_cast<size_t>(s->count);
-    const size_t from = std::min<size_t>(skip_to_380_at_pitch_1 && pitch == 1 ? kPitch1Offset : 0, n);
+    const size_t from = skip_to_380_at_pitch_1 && pitch == 1 ? kPitch1Offset : 0;
     if (!IsUserObserver(observer)) {
         return {s->channels[0].data() + from, s->channels[1].data() + from,
                 s->channels[2].data() + from};
     }
     double* buffer = ResultBufferOfObserver(observer);
     std::fill(buffer, buffer + block::kBufferDoubles, 0.0);
-    const size_t copied = std::min<size_t>(n - from, block::kSlots);
+    const size_t copied = std::min<size_t>(n > from ? n - from : 0, block::kSlots);
     double* out[3];
     for (int c = 0; c < 3; ++c) {
         out[c] = buffer + c * block::kSlots;
