@@ -267,14 +267,22 @@ bool Zero(const double* values, size_t n) {
     return SameBits(values, kZeros, n);
 }
 
-// After a store at the current pitch: the values come back first, and past
-// them a set new to its key reads 0 (a replacement keeps what it held there).
-void ExpectStored(const XyzArrays& out, const double* values, size_t shown, bool was_new,
-                  const char* what) {
+// After a store at the current pitch (before: what the key handed out just
+// before it): the values come back first, and past them a set new to its key
+// reads 0 (a replacement keeps what it held there). A replacement of at most
+// 421 values, and anything handed out from a result buffer, keeps the address.
+void ExpectStored(const XyzArrays& before, const XyzArrays& out, const double* values,
+                  size_t shown, bool same_address, const char* what) {
     Expect(out.x != nullptr, what);
     for (const double* channel : {out.x, out.y, out.z}) {
         Expect(SameBits(channel, values, shown), what);
-        if (was_new && shown < kReadable) Expect(Zero(channel + shown, kReadable - shown), what);
+        if (before.x == nullptr && shown < kReadable) {
+            Expect(Zero(channel + shown, kReadable - shown), what);
+        }
+    }
+    if (before.x != nullptr && same_address) {
+        Expect(out.x == before.x && out.y == before.y && out.z == before.z,
+               "a replacement that fits moved the arrays");
     }
 }
 
@@ -310,7 +318,8 @@ void SetWeights(Input& in, Host& host) {
     if (Low16(illuminant) >= 40) shown = std::min<size_t>(shown, host.pitch == 1 ? 421 : host.pitch == 5 ? 81 : 43);
     XyzArrays out{};
     GetWeightValue(observer, illuminant, &out);
-    ExpectStored(out, v.data(), shown, before.x == nullptr, "a weight set comes back other than stored");
+    ExpectStored(before, out, v.data(), shown, Low16(illuminant) >= 40 || v.size() <= kReadable,
+                 "a weight set comes back other than stored");
     HandedOut(host, out);
     const XyzTriple* w = GetWhitePoint(observer, illuminant);
     Expect(w != nullptr && SameBits(w, &white, 3), "a white point comes back other than stored");
@@ -343,7 +352,8 @@ void SetCmf(Input& in, Host& host) {
     const size_t from = std::min<size_t>(host.pitch == 1 ? 20 : 0, v.size());
     XyzArrays out{};
     GetCMF(observer, &out);
-    ExpectStored(out, v.data() + from, std::min(v.size() - from, kReadable), before.x == nullptr,
+    ExpectStored(before, out, v.data() + from, std::min(v.size() - from, kReadable),
+                 Low16(observer) >= 10 || v.size() <= kReadable,
                  "colour-matching functions come back other than stored");
     HandedOut(host, out);
 }

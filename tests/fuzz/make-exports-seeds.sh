@@ -43,6 +43,11 @@ seed short-weights-then-spectrum 0 \
 seed short-cmf-then-initialize 3 \
   $SetCmf $O1 $W360 240 0x71 0x01 $S1 $FLAT 0 0 \
   $Initialize $SetPitch $P1 $GetCmf $O1 $SetPitch $P5 $GetCmf $O1
+# The same 10 values read at pitch 1 (from value 20: zeros), then replaced by
+# 421 in place: the address read before shows the new set from 380 nm.
+seed short-cmf-replaced-at-pitch-1 3 \
+  $SetCmf $O1 $W360 240 0x71 0x01 $S1 $FLAT 0 0 \
+  $SetPitch $P1 $GetCmf $O1 $SetCmf $O1 $W360 $W780 $S1 $FLAT 0 0 $GetCmf $O1
 # A 10 nm spectrum the pass cannot place, then a 1 nm one that it can.
 seed unplaceable-spectrum-first 0 \
   $SetIlluminant $I40 $K3 $W360 $W780 $S10 $FLAT \
