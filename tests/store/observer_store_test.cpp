@@ -165,4 +165,24 @@ TEST_F(ObserverStore, LongerReplacementTakesEveryValueAndTheHeader) {
     EXPECT_EQ(grown[10], 2 * 310.0);
 }
 
+TEST_F(ObserverStore, SetOfTwentyValuesOrFewerIsHandedOutFromValue20AtPitch1) {
+    // Ten values at step 1, as a host may store them before Initialize: at
+    // pitch 1 GetCMF hands out zeros from value 20, at the address that a
+    // longer replacement then fills from 380 nm.
+    store::ReleaseObserverStore();
+    HostCmf ten(360, 369, 1, 0);
+    ASSERT_EQ(SetCMF(1, &ten.record), 1);
+    ASSERT_EQ(SetCMF(10, &ten.record), 1);
+    SetWavelengthPitch(1);
+    const XyzArrays before = Cmf(1);
+    for (const XyzArrays& c : {before, Cmf(10)}) {
+        for (int i = 0; i < 421; ++i) EXPECT_EQ(c.y[i], 0.0) << i;
+    }
+    HostCmf full(360, 780, 1, 0);
+    ASSERT_EQ(SetCMF(1, &full.record), 1);
+    EXPECT_EQ(Cmf(1).x, before.x);
+    EXPECT_EQ(before.x[0], 380.0);
+    EXPECT_EQ(before.y[400], 2 * 780.0);
+}
+
 }  // namespace
