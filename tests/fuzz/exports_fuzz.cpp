@@ -10,7 +10,8 @@
 //   - the pitch changes only with SetWavelengthPitch and Initialize;
 //   - what the host stores comes back: weights, colour-matching functions
 //     (stored at the current pitch), spectra and white points, bit for bit,
-//     with zeros past the values of a new set;
+//     with zeros past the values of a new set, at the address handed out
+//     before when the replacement fits;
 //   - results are exactly 0 or 1, GetIlluminant writes no more than it reports.
 // An input may call before Initialize and call Initialize again. At its end
 // the library is torn down as at unload, so the next input starts fresh, an
