@@ -237,8 +237,9 @@ bool AcceptedIlluminant(int16_t id) { return (id >= 1 && id <= 28) || (id >= 40 
 // What a host relies on after any call.
 void Check(Host& host) {
     Expect(GetWavelengthPitch() == host.pitch, "the pitch moved without a call that sets it");
-    // Items are found by walking the list, so reading a long one whole after
-    // every call would cost most of the run: the observer list only grows.
+    // The observer list only grows (every Initialize and SetCMF adds items),
+    // so its new items and its ends are read; reading it whole after every
+    // call would cost most of the run.
     host.observers_read = CheckList(GetObserverListCount, GetObserverItem, host.observers_read,
                                     40000, AcceptedObserver, "observer list count and items disagree");
     CheckList(GetIlluminantListCount, GetIlluminantItem, 0, 40100, AcceptedIlluminant,
