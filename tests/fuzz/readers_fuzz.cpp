@@ -90,6 +90,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     if (ReadSpectra(text, options, &spectra, &error)) {
         CheckSpectra(spectra, text.size());
+        // Plain rows take a one-pass path; a space after every separator sends
+        // every cell through the general one, which must read the same.
+        if (spectra.layout != Layout::kCgats && text.find_first_of("\"\t") == std::string::npos &&
+            text.size() < 4096) {  // comma-separated, no quotes: every comma separates
+            std::string spaced;
+            for (const char c : text) {
+                spaced += c;
+                if (c == ',') spaced += ' ';
+            }
+            Spectra general;
+            std::string general_error;
+            Check(ReadSpectra(spaced, options, &general, &general_error), "spaced cells refused");
+            Check(general.nm == spectra.nm && general.names == spectra.names && general.ids == spectra.ids &&
+                      general.values.size() == spectra.values.size() &&
+                      std::memcmp(general.values.data(), spectra.values.data(),
+                                  spectra.values.size() * sizeof(double)) == 0,
+                  "the one-pass and the general path read differently");
+        }
     } else {
         Check(!error.empty(), "a refusal without a message");
         CheckShown(error);

@@ -238,6 +238,48 @@ TEST(CgatsOutput, KeepsTheInputAndReadsBack) {
     for (int k = 0; k < 8; ++k) EXPECT_EQ(back[2].v[k], r[2].v[k]);
 }
 
+// Malformed CGATS: refused with the file, the line or set and field, and
+// what was expected.
+struct BadCgats {
+    const char* name;
+    const char* keywords;  // before the data format
+    const char* fields;
+    const char* data;
+    std::vector<std::string> extra;
+    const char* message;
+};
+
+const BadCgats kBadCgats[] = {
+    {"CountMismatch", "NUMBER_OF_FIELDS 3\n", "SPEC_400 SPEC_410 SPEC_420", "NUMBER_OF_SETS 2\nBEGIN_DATA\n0.1 0.2 0.3\nEND_DATA\n",
+     {}, ":10: Count mismatch. NUMBER_OF_SETS was 2, found 1\n"},
+    {"StartDisagrees", "SPECTRAL_START_NM 380\nNUMBER_OF_FIELDS 3\n", "SPEC_400 SPEC_410 SPEC_420",
+     "NUMBER_OF_SETS 1\nBEGIN_DATA\n0.1 0.2 0.3\nEND_DATA\n", {}, ": SPECTRAL_START_NM is 380, but the spectral fields give 400"},
+    {"PercentAgainstNorm", "SPECTRAL_NORM 1\nNUMBER_OF_FIELDS 3\n", "SPEC_400 SPEC_410 SPEC_420",
+     "NUMBER_OF_SETS 1\nBEGIN_DATA\n0.1 0.2 0.3\nEND_DATA\n", {"--percent"}, "--percent conflicts with SPECTRAL_NORM 1"},
+    {"NoSpectralFields", "NUMBER_OF_FIELDS 2\n", "SAMPLE_ID RGB_R", "NUMBER_OF_SETS 1\nBEGIN_DATA\n1 0.5\nEND_DATA\n", {},
+     ": no spectral fields"},
+    {"NotANumber", "NUMBER_OF_FIELDS 3\n", "SPEC_400 SPEC_410 SPEC_420", "NUMBER_OF_SETS 1\nBEGIN_DATA\n0.1 x 0.3\nEND_DATA\n",
+     {}, ": set 1, field SPEC_410: 'x' is not a finite number"},
+    {"MoreSetsThanTheFileHolds", "NUMBER_OF_FIELDS 3\n", "SPEC_400 SPEC_410 SPEC_420",
+     "NUMBER_OF_SETS 700000000\nBEGIN_DATA\n0.1 0.2 0.3\nEND_DATA\n", {}, "values cannot fit in a file of"},
+};
+
+class MalformedCgats : public ::testing::TestWithParam<BadCgats> {};
+
+TEST_P(MalformedCgats, IsRefusedSayingWhere) {
+    const BadCgats& b = GetParam();
+    const std::string path = WriteFixture(std::string(b.name) + ".cgats",
+                                          std::string("CGATS.17\n") + b.keywords + "BEGIN_DATA_FORMAT\n" + b.fields +
+                                              "\nEND_DATA_FORMAT\n" + b.data);
+    const Output run = Tristim(Xyz(path, b.extra));
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("tristim: " + path), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(b.message), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, MalformedCgats, ::testing::ValuesIn(kBadCgats),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(JsonOutput, IsADocumentARealParserReads) {
     const std::string input = WriteFixture("names.csv", "nm,\"quote \"\"q\"\" \\ back\",plain\n380,0.5,0.25\n780,0.5,0.25\n");
     const Output csv = Tristim(Xyz(input, {"--csv"}));

@@ -109,7 +109,8 @@ bool CheckDeclaredSize(std::string_view text, const std::string& path, std::stri
 }
 
 // "path:12: what the parser says" from the parser's "...: Line 12, ..." text.
-std::string ParserMessage(const std::string& path, const std::string& text) {
+std::string ParserMessage(const std::string& path, std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
     const size_t at = text.find("Line ");
     if (at != std::string::npos) {
         char* end = nullptr;
@@ -235,6 +236,13 @@ bool ReadCgats(std::string_view text, const ReadOptions& options, Spectra* out, 
     const size_t count = sets > 0 && sets < 1e9 ? static_cast<size_t>(sets) : 0;
     if (count == 0) {
         *error = path + ": no data sets";
+        return false;
+    }
+    // The parser's count, whatever form the keyword took: no more values than
+    // the file can hold (each takes two bytes at least).
+    if (count > text.size() / 2 / s.nm.size()) {
+        *error = path + ": NUMBER_OF_SETS " + std::to_string(count) + " with " + std::to_string(s.nm.size()) +
+                 " spectral fields is more values than a file of " + std::to_string(text.size()) + " bytes holds";
         return false;
     }
     s.values.reserve(count * s.nm.size());

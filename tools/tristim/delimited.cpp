@@ -10,11 +10,29 @@
 #include <cstdint>
 #include <cstring>
 
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#endif
+
 #include "readers.h"
 #include "text.h"
 
 namespace tristim::cli {
 namespace {
+
+// Maps the pages of [p, p + bytes) now, in one call (Linux 5.14 and later);
+// elsewhere a no-op and the pages fault in as they are written.
+void PrefaultForWriting(void* p, size_t bytes) {
+#if defined(MADV_POPULATE_WRITE)
+    const uintptr_t page = 4096;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
 
 // One line of the file at a time, without copying.
 struct Lines {
@@ -191,6 +209,19 @@ class Reader {
         return Fail(where + " is not a finite number");
     }
 
+    // Room for a value per sample on every line still to come, its pages
+    // filled in one call where the system offers it: one fault per page
+    // costs more here than the reading.
+    void ReserveValues(size_t per_line) {
+        const std::string_view rest = lines_.text.substr(lines_.pos < lines_.text.size() ? lines_.pos : lines_.text.size());
+        size_t lines = 1;
+        for (const char* p = rest.data(); (p = static_cast<const char*>(std::memchr(p, '\n', rest.data() + rest.size() - p))) != nullptr; ++p)
+            ++lines;
+        if (per_line > 0 && lines > rest.size() / 2 / per_line + 1) return;  // more lines than values fit: no estimate
+        out_.values.reserve(lines * per_line);
+        PrefaultForWriting(out_.values.data(), out_.values.capacity() * sizeof(double));
+    }
+
     // The values of a row of plain numbers (digits and a point, no spaces,
     // quotes or exponents), scanned and read in one pass; count of them and
     // nothing else. False, with nothing appended, for any other row, which the
@@ -255,7 +286,7 @@ class Reader {
         }
         const size_t columns = header.size();
         out_.samples = columns - 1;
-        out_.values.reserve(lines_.text.size() / 2);  // a value takes 2 bytes at least; untouched pages cost nothing
+        ReserveValues(columns - 1);
         const std::string what = "the wavelength and " + std::to_string(columns - 1) + " samples";
         std::string_view line;
         while (lines_.Next(&line)) {
@@ -341,13 +372,26 @@ class Reader {
         }
         const size_t columns = header.size();
         const std::string what = "one per column of the header";
+        // Where the spectral columns close the row (id and name first), a row's
+        // values are read in one pass.
+        size_t first_spectral = 0;
+        while (first_spectral < columns && role[first_spectral] < 0) ++first_spectral;
+        bool spectral_tail = true;
+        for (size_t c = first_spectral; c < columns; ++c) spectral_tail = spectral_tail && role[c] >= 0;
+        ReserveValues(out_.nm.size());
         std::string_view line;
         while (lines_.Next(&line)) {
             if (IsBlank(line)) continue;
             Cells c(line, separator_);
             std::string_view cell;
             size_t n = 0;
-            for (; c.Next(&cell); ++n) {
+            for (;; ++n) {
+                if (spectral_tail && n == first_spectral && !c.done &&
+                    FastValues(line.substr(c.pos), columns - first_spectral)) {
+                    n = columns;
+                    break;
+                }
+                if (!c.Next(&cell)) break;
                 if (n == columns)
                     return Fail("more than " + std::to_string(columns) + " cells, expected " +
                                 std::to_string(columns) + " (" + what + ")");
