@@ -9,6 +9,7 @@
 // ignored, and a cell may be quoted ("" for a quote inside).
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #if !defined(_WIN32)
 #include <sys/mman.h>
@@ -182,7 +183,7 @@ class Reader {
                                        first.compare(0, 6, "lambda") == 0 || first.compare(0, 2, "\xCE\xBB") == 0 ||
                                        first == "wl";
         if (wavelength_columns >= 3 && !wavelength_column) return ReadSampleRows(cells);
-        return ReadWavelengthRows(cells);
+        return ReadWavelengthRows(std::move(cells));
     }
 
   private:
@@ -272,7 +273,7 @@ class Reader {
         return Fail(std::to_string(got) + " cells, expected " + std::to_string(expected) + " (" + what + ")");
     }
 
-    bool ReadWavelengthRows(const std::vector<std::string>& header) {
+    bool ReadWavelengthRows(std::vector<std::string> header) {
         double number = 0;
         if (ParseNumber(header[0], &number) != NumberRead::kInvalid)
             return Fail("the first row must name the columns (it starts with the number " + Shown(header[0]) +
@@ -281,7 +282,7 @@ class Reader {
         out_.layout = Layout::kWavelengthRows;
         for (size_t c = 1; c < header.size(); ++c) {
             if (header[c].empty()) return Fail("column " + std::to_string(c + 1) + " of the header has no name");
-            out_.names.push_back(header[c]);
+            out_.names.push_back(std::move(header[c]));
             out_.cell_columns.push_back(static_cast<int>(c + 1));
         }
         const size_t columns = header.size();

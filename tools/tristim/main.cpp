@@ -713,17 +713,16 @@ int ComputeXyz(const Options& o) {
         // Each row of the file is one wavelength for all samples: the sums run
         // over the rows, every sample's in the order of the weights, as
         // Tristimulus adds them, and across samples at once.
-        std::vector<Xyz> sums(file.samples);
         for (size_t i = 0; i < direct.size(); ++i) {
             const double* row = file.values.data() + direct[i] * file.samples;
             const double wx = w.x[i], wy = w.y[i], wz = w.z[i];
             for (size_t s = 0; s < file.samples; ++s) {
-                sums[s].X = sums[s].X + row[s] * wx;
-                sums[s].Y = sums[s].Y + row[s] * wy;
-                sums[s].Z = sums[s].Z + row[s] * wz;
+                Xyz& v = rows[s].v;
+                v.X = v.X + row[s] * wx;
+                v.Y = v.Y + row[s] * wy;
+                v.Z = v.Z + row[s] * wz;
             }
         }
-        for (size_t s = 0; s < file.samples; ++s) rows[s].v = sums[s];
     }
     for (size_t s = 0; s < file.samples; ++s) {
         SampleResult& v = rows[s];
