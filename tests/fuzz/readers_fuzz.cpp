@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         double v = 0;
         std::memcpy(&v, text.data(), sizeof v);
         if (std::isfinite(v)) {
-            char mine[40], theirs[40];
+            char mine[kFormatG17Room], theirs[40];
             mine[FormatG17(v, mine)] = '\0';
             std::snprintf(theirs, sizeof theirs, "%.17g", v);
             Check(std::strcmp(mine, theirs) == 0, "FormatG17 differs from %.17g");

@@ -327,7 +327,7 @@ void Resolve(Options& o) {
 
 // Every digit, as "%.17g" writes it.
 std::string Full(double v) {
-    char buf[32];
+    char buf[kFormatG17Room];
     return std::string(buf, static_cast<size_t>(FormatG17(v, buf)));
 }
 

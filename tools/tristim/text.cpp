@@ -222,7 +222,7 @@ int FormatG17(double v, char* out) {
     uint64_t digits = 0;
     int d = 0;
     if (!Digits17(v, &digits, &d) || d < -4 || d >= 17) return std::snprintf(out, 32, "%.17g", v);
-    char text[18];
+    char text[40] = {};  // the 17 digits, then room for fixed-size copies
     static constexpr char kPairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -244,19 +244,21 @@ int FormatG17(double v, char* out) {
     text[0] = static_cast<char>('0' + high);
     int last = 16;  // the last digit kept: trailing zeros go
     while (last > 0 && text[last] == '0') --last;
+    // Fixed-size copies, then the length: no loop whose count depends on the
+    // number (their exits are what costs here). Bytes past the length are
+    // scratch.
     char* p = out;
-    if (std::signbit(v)) *p++ = '-';
+    *p = '-';
+    p += std::signbit(v) ? 1 : 0;
     if (d >= 0) {
-        for (int i = 0; i <= d; ++i) *p++ = text[i];
-        if (last > d) {
-            *p++ = '.';
-            for (int i = d + 1; i <= last; ++i) *p++ = text[i];
-        }
+        std::memcpy(p, text, 17);               // the whole part (and more)
+        std::memcpy(p + d + 2, text + d + 1, 17);  // the fraction after the point
+        p[d + 1] = '.';
+        p += last > d ? last + 2 : d + 1;
     } else {
-        *p++ = '0';
-        *p++ = '.';
-        for (int i = 0; i < -d - 1; ++i) *p++ = '0';
-        for (int i = 0; i <= last; ++i) *p++ = text[i];
+        std::memcpy(p, "0.000", 5);              // d is -1 to -4
+        std::memcpy(p + 1 - d, text, 17);
+        p += 2 - d - 1 + last + 1;
     }
     return static_cast<int>(p - out);
 }

@@ -61,9 +61,11 @@ std::string Shown(std::string_view text);
 int FormatShortest(double v, char* out);
 
 // v as printf's "%.17g" writes it (every digit that tells doubles apart,
-// correctly rounded, trailing zeros dropped), written to out. Returns the
+// correctly rounded, trailing zeros dropped), written to out, which must hold
+// kFormatG17Room bytes (past the characters it leaves scratch). Returns the
 // number of characters (at most 24). Exact 128-bit arithmetic for the values
-// results take (1e-6 to 2^53); printf for the rest.
+// results take (1e-4 to 2^53); printf for the rest.
+constexpr int kFormatG17Room = 48;
 int FormatG17(double v, char* out);
 
 }  // namespace tristim::cli

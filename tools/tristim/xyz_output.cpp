@@ -72,7 +72,7 @@ void WriteCsv(const Spectra& file, const std::vector<SampleResult>& r, size_t fr
         const std::string& label = named ? file.names[s] : number;  // no copy of a name
         if (label.find_first_of(",\"\n") == std::string::npos) *out += label;
         else *out += CsvCell(label);
-        char buf[8 * 32];
+        char buf[8 * 25 + kFormatG17Room];  // 8 commas and numbers of at most 24 characters
         char* p = buf;
         for (const double d : {v.v.X, v.v.Y, v.v.Z, v.x, v.y, v.L, v.a, v.b}) {
             *p++ = ',';
