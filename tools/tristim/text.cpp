@@ -222,43 +222,43 @@ int FormatG17(double v, char* out) {
     uint64_t digits = 0;
     int d = 0;
     if (!Digits17(v, &digits, &d) || d < -4 || d >= 17) return std::snprintf(out, 32, "%.17g", v);
-    char text[40] = {};  // the 17 digits, then room for fixed-size copies
+    // Trailing zeros go; most numbers have none.
+    int last = 16;  // the last digit kept
+    for (uint64_t rest = digits; last > 0 && rest % 10 == 0; rest /= 10) --last;
+    // Each digit is stored once, straight to its place: after the point when
+    // d >= 0, after "0." and -d - 1 zeros when d < 0. (Digits gathered in a
+    // buffer and copied on cost more: the wide reads of narrow stores stall.)
+    char* p = out;
+    *p = '-';
+    p += std::signbit(v) ? 1 : 0;
+    if (d < 0) std::memcpy(p, "0.000", 5);  // d is -1 to -4
+    char* const base = d >= 0 ? p : p + 1 - d;
+    const int point = d >= 0 ? d : 17;  // digits past this index move one place right
     static constexpr char kPairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
+    auto put = [&](int i, char c) { base[i + (i > point ? 1 : 0)] = c; };
     // Two halves in 32 bits: 9 digits, then 8.
     uint32_t high = static_cast<uint32_t>(digits / 100000000), low = static_cast<uint32_t>(digits % 100000000);
     for (int i = 15; i >= 9; i -= 2) {
         const uint32_t pair = low % 100;
         low /= 100;
-        text[i] = kPairs[2 * pair];
-        text[i + 1] = kPairs[2 * pair + 1];
+        put(i, kPairs[2 * pair]);
+        put(i + 1, kPairs[2 * pair + 1]);
     }
     for (int i = 7; i >= 1; i -= 2) {
         const uint32_t pair = high % 100;
         high /= 100;
-        text[i] = kPairs[2 * pair];
-        text[i + 1] = kPairs[2 * pair + 1];
+        put(i, kPairs[2 * pair]);
+        put(i + 1, kPairs[2 * pair + 1]);
     }
-    text[0] = static_cast<char>('0' + high);
-    int last = 16;  // the last digit kept: trailing zeros go
-    while (last > 0 && text[last] == '0') --last;
-    // Fixed-size copies, then the length: no loop whose count depends on the
-    // number (their exits are what costs here). Bytes past the length are
-    // scratch.
-    char* p = out;
-    *p = '-';
-    p += std::signbit(v) ? 1 : 0;
+    put(0, static_cast<char>('0' + high));
     if (d >= 0) {
-        std::memcpy(p, text, 17);               // the whole part (and more)
-        std::memcpy(p + d + 2, text + d + 1, 17);  // the fraction after the point
-        p[d + 1] = '.';
+        base[d + 1] = '.';
         p += last > d ? last + 2 : d + 1;
     } else {
-        std::memcpy(p, "0.000", 5);              // d is -1 to -4
-        std::memcpy(p + 1 - d, text, 17);
-        p += 2 - d - 1 + last + 1;
+        p += 1 - d + last + 1;
     }
     return static_cast<int>(p - out);
 }
