@@ -37,6 +37,7 @@ command -v clang++ >/dev/null || need+=(clang)
 # The bindings' tests: Debian's Python with pytest, matplotlib and venv; Mono.
 /usr/bin/python3 -c 'import pytest, matplotlib' 2>/dev/null || need+=(python3-pytest python3-matplotlib)
 dpkg -s python3-venv >/dev/null 2>&1 || need+=(python3-venv)
+/usr/bin/python3 -c 'import wheel' 2>/dev/null || need+=(python3-wheel)  # pip's build of the package
 command -v mcs >/dev/null || need+=(mono-mcs)
 command -v mono >/dev/null || need+=(mono-runtime)
 step "packages" bash tools/install-packages.sh ${need[@]+"${need[@]}"}

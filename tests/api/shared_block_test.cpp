@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -97,7 +98,7 @@ TEST_F(SharedBlock, FirstLoaderFindsPitch10AndZeros) {
     EXPECT_EQ(RunPeer({"zero?", "pitch"}), "zero\n10\n");
 }
 
-TEST_F(SharedBlock, PitchAndBuffersAreSeenByAnotherProcess) {
+TEST_F(SharedBlock, PitchAndBlockAreSeenByAnotherProcess) {
     Peer writer({"setpitch", "5", "fill", "touch", Signal("a"), "await", Signal("b"), "pitch"});
     EXPECT_EQ(RunPeer({"await", Signal("a"), "pitch", "filled?", "setpitch", "65535", "touch",
                    Signal("b")}),
@@ -198,6 +199,8 @@ struct Choice {
     const char* setting;
     bool shared;
 };
+
+void PrintTo(const Choice& c, std::ostream* os) { *os << (c.setting != nullptr ? c.setting : "(unset)"); }
 
 class BlockChoice : public SharedBlock, public ::testing::WithParamInterface<Choice> {};
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <numeric>
+#include <ostream>
 #include <vector>
 
 #include "include/tristim.h"
@@ -23,6 +24,9 @@ struct ShortCase {
     int pitch;
     std::function<void()> check;   // reads every value of the pitch
 };
+
+// Test names carry the case's name, not its bytes.
+void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.name; }
 
 void StoreFiveWeights(int illuminant) {
     const std::vector<double> five(5, 0.001);

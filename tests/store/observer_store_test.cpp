@@ -90,7 +90,7 @@ TEST_F(ObserverStore, RefusedRecordsChangeNothing) {
     GetCMF(1, nullptr);  // must not crash
 }
 
-TEST_F(ObserverStore, UserObserverIsHandedOutFromItsSharedBuffer) {
+TEST_F(ObserverStore, UserObserverIsHandedOutFromItsBuffer) {
     const int32_t items = GetObserverListCount();
     const int32_t sets = store::ObserverStore().count;
     HostCmf nm1(360, 780, 1, 0.5);
