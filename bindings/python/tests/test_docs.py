@@ -67,7 +67,7 @@ def test_the_validation_report_is_current(tmp_path):
     assert run.returncode == 0, run.stderr
     made = sorted(p.relative_to(tmp_path) for p in tmp_path.rglob("*") if p.is_file())
     assert made == [p.relative_to(DOCS) for p in sorted(DOCS.rglob("*")) if p.is_file()
-                    and p.name not in README_FIGURES]
+                    and p.name not in README_FIGURES and p.name != "README.md"]
     for path in made:
         assert (tmp_path / path).read_bytes() == (DOCS / path).read_bytes(), \
             f"docs/{path} is out of date: python3 tools/validation_report.py --library <libtristim.so.1>"
