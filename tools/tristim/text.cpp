@@ -188,13 +188,18 @@ bool Digits17(double v, uint64_t* digits, int* d) {
     if (biased == 0 || biased == 0x7FF) return false;  // zero, subnormal, not finite
     const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
     const int e2 = biased - 1075;  // |v| = m * 2^e2
-    if (e2 >= 0) return false;
+    if (e2 >= 0 || -e2 > 127) return false;
     // log10 of 2^(e2 + 52), rounded down (78913 / 2^18 is log10 2 within 1e-6);
-    // |v| lies below 2^(e2 + 53), so the decimal exponent is this or one more.
+    // |v| lies below 2^(e2 + 53), so the decimal exponent is this or one more,
+    // which a comparison with the next power mostly settles (those below 1 are
+    // not exact: the loop corrects the rare miss).
+    static constexpr double kTens[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
     int dd = ((e2 + 52) * 78913) >> 18;
+    if (dd >= -5 && dd <= 17 && std::fabs(v) >= kTens[dd + 5]) ++dd;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int k = 16 - dd;  // digits = |v| * 10^k
-        if (k < 0 || k > 22 || -e2 > 127) return false;
+        if (k < 0 || k > 22) return false;
         const U128 product = static_cast<U128>(m) * kPowers128[k];
         const int shift = -e2;
         U128 q = product >> shift;
@@ -216,51 +221,49 @@ bool Digits17(double v, uint64_t* digits, int* d) {
     return false;
 }
 
+// The eight decimal digits of n < 10^8 as characters, the first in the
+// lowest byte (memory order on a little-endian machine): each step splits
+// every field in two by a multiplication, the quotient to the lower half.
+uint64_t EightDigits(uint32_t n) {
+    uint64_t x = n;
+    x = (x << 32) - ((x * 109951163) >> 40) * ((uint64_t{10000} << 32) - 1);  // 4 + 4
+    x = (x << 16) - (((x * 10486) >> 20) & 0x0000007F0000007FULL) * ((uint64_t{100} << 16) - 1);  // 2 + 2
+    x = (x << 8) - (((x * 103) >> 10) & 0x000F000F000F000FULL) * ((uint64_t{10} << 8) - 1);  // 1 + 1
+    return x;
+}
+
 }  // namespace
 
 int FormatG17(double v, char* out) {
     uint64_t digits = 0;
     int d = 0;
-    if (!Digits17(v, &digits, &d) || d < -4 || d >= 17) return std::snprintf(out, 32, "%.17g", v);
-    // Trailing zeros go; most numbers have none.
-    int last = 16;  // the last digit kept
-    for (uint64_t rest = digits; last > 0 && rest % 10 == 0; rest /= 10) --last;
-    // Each digit is stored once, straight to its place: after the point when
-    // d >= 0, after "0." and -d - 1 zeros when d < 0. (Digits gathered in a
-    // buffer and copied on cost more: the wide reads of narrow stores stall.)
+    // Word-wide digits need a little-endian machine and d <= 14 (the tail
+    // shift below stays under 128 bits); printf writes the rest.
+    constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+    if (!kLittleEndian || !Digits17(v, &digits, &d) || d < -4 || d > 14) return std::snprintf(out, 32, "%.17g", v);
+    const uint64_t rest = digits % 10000000000000000ULL;
+    const uint64_t a = EightDigits(static_cast<uint32_t>(rest / 100000000));  // digits 1 to 8, as values
+    const uint64_t b = EightDigits(static_cast<uint32_t>(rest % 100000000));  // digits 9 to 16
+    // The last digit that is not zero (trailing zeros go).
+    const int last = b != 0 ? 9 + (63 - __builtin_clzll(b)) / 8 : a != 0 ? 1 + (63 - __builtin_clzll(a)) / 8 : 0;
+    constexpr uint64_t kZeros = 0x3030303030303030ULL;
+    const uint64_t wa = a | kZeros, wb = b | kZeros;
     char* p = out;
     *p = '-';
     p += std::signbit(v) ? 1 : 0;
+    // The 17 digits in a row: after the sign when d >= 0, after "0." and
+    // -d - 1 zeros when d < 0.
     if (d < 0) std::memcpy(p, "0.000", 5);  // d is -1 to -4
     char* const base = d >= 0 ? p : p + 1 - d;
-    const int point = d >= 0 ? d : 17;  // digits past this index move one place right
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    auto put = [&](int i, char c) { base[i + (i > point ? 1 : 0)] = c; };
-    // Two halves in 32 bits: 9 digits, then 8.
-    uint32_t high = static_cast<uint32_t>(digits / 100000000), low = static_cast<uint32_t>(digits % 100000000);
-    for (int i = 15; i >= 9; i -= 2) {
-        const uint32_t pair = low % 100;
-        low /= 100;
-        put(i, kPairs[2 * pair]);
-        put(i + 1, kPairs[2 * pair + 1]);
-    }
-    for (int i = 7; i >= 1; i -= 2) {
-        const uint32_t pair = high % 100;
-        high /= 100;
-        put(i, kPairs[2 * pair]);
-        put(i + 1, kPairs[2 * pair + 1]);
-    }
-    put(0, static_cast<char>('0' + high));
-    if (d >= 0) {
-        base[d + 1] = '.';
-        p += last > d ? last + 2 : d + 1;
-    } else {
-        p += 1 - d + last + 1;
-    }
-    return static_cast<int>(p - out);
+    base[0] = static_cast<char>('0' + digits / 10000000000000000ULL);
+    std::memcpy(base + 1, &wa, 8);
+    std::memcpy(base + 9, &wb, 8);
+    if (d < 0) return static_cast<int>(base + last + 1 - out);
+    // The digits after the point again, one place right, and the point.
+    const U128 tail = (static_cast<U128>(wb) << 64 | wa) >> (8 * d);
+    std::memcpy(base + d + 2, &tail, 16);
+    base[d + 1] = '.';
+    return static_cast<int>(base + (last > d ? last + 2 : d + 1) - out);
 }
 
 int FormatShortest(double v, char* out) {
