@@ -7,33 +7,16 @@
 // Cells are separated by commas (tabs when the header has no comma); spaces
 // around a cell, a UTF-8 byte-order mark, blank lines and CRLF line ends are
 // ignored, and a cell may be quoted ("" for a quote inside).
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
-
-#if !defined(_WIN32)
-#include <sys/mman.h>
-#endif
 
 #include "readers.h"
 #include "text.h"
 
 namespace tristim::cli {
 namespace {
-
-// Maps the pages of [p, p + bytes) now, in one call (Linux 5.14 and later);
-// elsewhere a no-op and the pages fault in as they are written.
-void PrefaultForWriting(void* p, size_t bytes) {
-#if defined(MADV_POPULATE_WRITE)
-    const uintptr_t page = 4096;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-    (void)p;
-    (void)bytes;
-#endif
-}
 
 // One line of the file at a time, without copying.
 struct Lines {
@@ -160,7 +143,12 @@ class Reader {
         }
         separator_ = header.find(',') == std::string_view::npos && header.find('\t') != std::string_view::npos
                          ? '\t' : ',';
+        // Room for every cell at once (a vector that grows fills fresh pages
+        // at each step), within the limit on columns.
         std::vector<std::string> cells;
+        const size_t separators = static_cast<size_t>(std::count(header.begin(), header.end(), separator_));
+        cells.reserve(std::min(separators, kMaxColumns) + 1);
+        PrefaultForWriting(cells.data(), cells.capacity() * sizeof(std::string));
         Cells c(header, separator_);
         std::string_view cell;
         while (c.Next(&cell)) {
@@ -213,14 +201,25 @@ class Reader {
     // Room for a value per sample on every line still to come, its pages
     // filled in one call where the system offers it: one fault per page
     // costs more here than the reading.
-    void ReserveValues(size_t per_line) {
+    // Returns the lines, or 0 where they are no estimate of the rows.
+    size_t ReserveValues(size_t per_line) {
         const std::string_view rest = lines_.text.substr(lines_.pos < lines_.text.size() ? lines_.pos : lines_.text.size());
         size_t lines = 1;
         for (const char* p = rest.data(); (p = static_cast<const char*>(std::memchr(p, '\n', rest.data() + rest.size() - p))) != nullptr; ++p)
             ++lines;
-        if (per_line > 0 && lines > rest.size() / 2 / per_line + 1) return;  // more lines than values fit: no estimate
+        if (per_line > 0 && lines > rest.size() / 2 / per_line + 1) return 0;  // more lines than values fit
         out_.values.reserve(lines * per_line);
         PrefaultForWriting(out_.values.data(), out_.values.capacity() * sizeof(double));
+        return lines;
+    }
+
+    // Room for a text per row (a name or an id) where that takes no more
+    // memory than the rest of the file.
+    void ReserveTexts(std::vector<std::string>* texts, size_t rows) {
+        const size_t rest = lines_.pos < lines_.text.size() ? lines_.text.size() - lines_.pos : 0;
+        if (rows == 0 || rows * sizeof(std::string) > rest) return;
+        texts->reserve(rows);
+        PrefaultForWriting(texts->data(), rows * sizeof(std::string));
     }
 
     // The values of a row of plain numbers (digits and a point, no spaces,
@@ -248,7 +247,7 @@ class Reader {
                 total += fraction;
             }
             if (total == 0 || total > 19 || m > (uint64_t{1} << 53) || p > end) break;
-            values.push_back(static_cast<double>(m) / detail::kExactPowers[fraction]);
+            values.push_back(static_cast<double>(static_cast<int64_t>(m)) / detail::kExactPowers[fraction]);
             if (p == end) {
                 if (n + 1 == count) return true;
                 break;
@@ -280,12 +279,15 @@ class Reader {
                         "); add a header such as nm,sample1,sample2");
         if (header.size() < 2) return Fail("no sample columns: the header names only the wavelength column");
         out_.layout = Layout::kWavelengthRows;
-        for (size_t c = 1; c < header.size(); ++c) {
+        const size_t columns = header.size();
+        out_.cell_columns.reserve(columns - 1);
+        for (size_t c = 1; c < columns; ++c) {
             if (header[c].empty()) return Fail("column " + std::to_string(c + 1) + " of the header has no name");
-            out_.names.push_back(std::move(header[c]));
             out_.cell_columns.push_back(static_cast<int>(c + 1));
         }
-        const size_t columns = header.size();
+        // The names are the header's cells after the first, kept where they are.
+        header.erase(header.begin());
+        out_.names = std::move(header);
         out_.samples = columns - 1;
         ReserveValues(columns - 1);
         const std::string what = "the wavelength and " + std::to_string(columns - 1) + " samples";
@@ -379,7 +381,10 @@ class Reader {
         while (first_spectral < columns && role[first_spectral] < 0) ++first_spectral;
         bool spectral_tail = true;
         for (size_t c = first_spectral; c < columns; ++c) spectral_tail = spectral_tail && role[c] >= 0;
-        ReserveValues(out_.nm.size());
+        const size_t rows = ReserveValues(out_.nm.size());
+        if (has_name) ReserveTexts(&out_.names, rows);
+        if (has_id) ReserveTexts(&out_.ids, rows);
+        out_.row_lines.reserve(rows);
         std::string_view line;
         while (lines_.Next(&line)) {
             if (IsBlank(line)) continue;

@@ -706,7 +706,10 @@ int ComputeXyz(const Options& o) {
                           " nm the weights need");
     const GridPlan plan = PlanGrid(file.nm, o.interpolation, first, w.pitch, last);
 
-    std::vector<SampleResult> rows(file.samples);
+    std::vector<SampleResult> rows;
+    rows.reserve(file.samples);
+    PrefaultForWriting(rows.data(), file.samples * sizeof(SampleResult));
+    rows.resize(file.samples);
     std::vector<double> y(file.bands()), r(w.y.size());
     const std::vector<size_t> direct = plan.interpolates ? std::vector<size_t>() : DirectBands(file.nm, first, w.pitch, last);
     if (!direct.empty() && file.layout == Layout::kWavelengthRows) {
@@ -792,8 +795,9 @@ int ComputeXyz(const Options& o) {
     Sink sink;
     if (const int rc = OpenSink(o, &sink)) return rc;
     if (o.format == Format::kCsv) {
-        // In blocks, so that a big file's results need no memory of their own.
-        constexpr size_t kBlock = 2048;
+        // In blocks, so that a big file's results need no memory of their own
+        // (and the block stays in the cache).
+        constexpr size_t kBlock = 256;
         for (size_t from = 0; from < file.samples; from += kBlock) {
             out.clear();
             WriteCsv(file, rows, from, std::min(file.samples, from + kBlock), &out);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -65,6 +66,18 @@ bool ReadInput(const std::string& path, const std::string& shown_path, std::stri
     return true;
 }
 
+void PrefaultForWriting(void* p, size_t bytes) {
+#if defined(MADV_POPULATE_WRITE)
+    const uintptr_t page = 4096;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
 InputText::~InputText() {
 #if !defined(_WIN32)
     if (mapped != nullptr) munmap(const_cast<char*>(mapped), mapped_size);
@@ -80,7 +93,7 @@ bool LoadInput(const std::string& path, const std::string& shown_path, InputText
     const long page = sysconf(_SC_PAGESIZE);
     if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && page > 0 &&
         st.st_size % page != 0) {
-        void* m = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        void* m = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         if (m != MAP_FAILED) {
             close(fd);
             out->mapped = static_cast<const char*>(m);

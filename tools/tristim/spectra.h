@@ -85,6 +85,11 @@ struct InputText {
 };
 bool LoadInput(const std::string& path, const std::string& shown_path, InputText* out, std::string* error);
 
+// Maps the pages of [p, p + bytes) now, in one call (Linux 5.14 and later):
+// a page that faults in when first written costs more here than filling it.
+// Elsewhere a no-op.
+void PrefaultForWriting(void* p, size_t bytes);
+
 // Reads spectra from text, recognising the layout by its content. On failure
 // returns false and sets *error to a message that starts with "path:line: "
 // (CGATS: "path: ") and says what was expected. text.data()[text.size()]
