@@ -8,15 +8,30 @@
 // around a cell, a UTF-8 byte-order mark, blank lines and CRLF line ends are
 // ignored, and a cell may be quoted ("" for a quote inside).
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
+#include "grid.h"
 #include "readers.h"
 #include "text.h"
 
 namespace tristim::cli {
 namespace {
+
+// Whether the four bytes at p are digits, and if so their value (first digit
+// in the lowest byte: little-endian machines).
+bool FourDigits(const char* p, uint32_t* value) {
+    uint32_t w = 0;
+    std::memcpy(&w, p, 4);
+    // A byte is a digit when its high half is 3 both as it is and with 6 added.
+    if (((w & 0xF0F0F0F0u) | (((w + 0x06060606u) & 0xF0F0F0F0u) >> 4)) != 0x33333333u) return false;
+    w -= 0x30303030u;
+    w = w * 10 + (w >> 8);  // pairs in bytes 0 and 2
+    *value = (w & 0xFF) * 100 + ((w >> 16) & 0xFF);
+    return true;
+}
 
 // One line of the file at a time, without copying.
 struct Lines {
@@ -129,8 +144,10 @@ class Reader {
   public:
     Reader(std::string_view text, const ReadOptions& options, Spectra* out, std::string* error)
         : options_(options), out_(*out), error_(*error) {
+        weights_ = options.sum_with;
         if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.remove_prefix(3);
         lines_.text = text;
+        text_end_ = text.data() + text.size() + 1;  // the NUL after the text is readable
     }
 
     bool Read() {
@@ -174,6 +191,10 @@ class Reader {
         return ReadWavelengthRows(std::move(cells));
     }
 
+    // Whether summing the rows was given up (a wavelength of the weights lies
+    // between two rows): the values are then incomplete.
+    bool GaveUpSums() const { return gave_up_; }
+
   private:
     bool Fail(const std::string& message) {
         error_ = Shown(options_.shown_path) + ":" + std::to_string(lines_.number) + ": " + message;
@@ -208,7 +229,7 @@ class Reader {
         for (const char* p = rest.data(); (p = static_cast<const char*>(std::memchr(p, '\n', rest.data() + rest.size() - p))) != nullptr; ++p)
             ++lines;
         if (per_line > 0 && lines > rest.size() / 2 / per_line + 1) return 0;  // more lines than values fit
-        out_.values.reserve(lines * per_line);
+        out_.values.reserve(weights_ != nullptr ? per_line : lines * per_line);  // summing keeps one row
         PrefaultForWriting(out_.values.data(), out_.values.capacity() * sizeof(double));
         return lines;
     }
@@ -235,6 +256,8 @@ class Reader {
         // The byte after a line is '\n', '\r' or the terminating NUL of the text
         // (ReadSpectra's contract), none of them a digit: the digit loops need
         // no end test.
+        constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+        const char* const fours_end = text_end_ - 3;
         for (size_t n = 0; n < count; ++n) {
             uint64_t m = 0;
             const char* const digits = p;
@@ -242,6 +265,9 @@ class Reader {
             long total = static_cast<long>(p - digits), fraction = 0;
             if (p != end && *p == '.') {
                 const char* const point = ++p;
+                // Four decimals a step while they last (where four bytes are at
+                // hand before the end of the text), then one by one.
+                for (uint32_t four; kLittleEndian && p < fours_end && FourDigits(p, &four); p += 4) m = m * 10000 + four;
                 for (unsigned d; (d = static_cast<unsigned char>(*p - '0')) < 10; ++p) m = m * 10 + d;
                 fraction = static_cast<long>(p - point);
                 total += fraction;
@@ -264,8 +290,95 @@ class Reader {
                                  (underflows_ > 1 ? " (as do " + std::to_string(underflows_ - 1) + " more)" : ""));
         if (options_.percent) {
             out_.scale = 100;
-            for (double& v : out_.values) v = v / 100;
+            if (weights_ == nullptr)
+                for (double& v : out_.values) v = v / 100;
         }
+    }
+
+    // Summing as the rows come (weights_ set): each row's values, once read
+    // whole, are divided for percent as Finish does with all of them, give
+    // the largest, and are added to the sums of the weights' wavelengths they
+    // serve.
+    size_t GridCount() const {
+        return static_cast<size_t>((weights_->last_nm - weights_->first_nm) / weights_->step_nm + 1);
+    }
+    double GridNm(size_t i) const { return weights_->first_nm + weights_->step_nm * static_cast<int>(i); }
+
+    void RowRead() {
+        std::vector<double>& values = out_.values;
+        if (options_.percent)
+            for (double& v : values) v = v / 100;
+        if (!any_value_ && !values.empty()) out_.largest = values[0];
+        any_value_ = any_value_ || !values.empty();
+        double largest = out_.largest;
+        for (const double v : values) largest = v > largest ? v : largest;
+        out_.largest = largest;
+    }
+
+    // Wavelength rows: the row (values, at nm) added for every grid
+    // wavelength it serves, in the grid's order: those below the data (first
+    // row) and the one it matches; a grid wavelength it passes unmatched
+    // needs interpolation, and the file is read again whole.
+    void SumWavelengthRow(double nm) {
+        RowRead();
+        if (gave_up_) return;
+        const size_t row = out_.nm.size();
+        if (row == 0) {
+            out_.sums.reserve(3 * out_.samples);
+            PrefaultForWriting(out_.sums.data(), 3 * out_.samples * sizeof(double));
+            out_.sums.assign(3 * out_.samples, 0.0);
+            served_.assign(GridCount(), 0);
+        }
+        for (; next_grid_ < served_.size(); ++next_grid_) {
+            const double v = GridNm(next_grid_);
+            if ((row == 0 && v < nm - kSameNm) || std::fabs(nm - v) <= kSameNm) {
+                AddRow(next_grid_, row);
+            } else if (v < nm) {
+                gave_up_ = true;
+                return;
+            } else {
+                break;
+            }
+        }
+    }
+
+    void AddRow(size_t grid, size_t row) {
+        const double wx = weights_->x[grid], wy = weights_->y[grid], wz = weights_->z[grid];
+        const double* r = out_.values.data();
+        double* sum = out_.sums.data();
+        for (size_t s = 0, n = out_.samples; s < n; ++s, sum += 3) {
+            sum[0] = sum[0] + r[s] * wx;
+            sum[1] = sum[1] + r[s] * wy;
+            sum[2] = sum[2] + r[s] * wz;
+        }
+        served_[grid] = row;
+    }
+
+    // After the last row: the grid wavelengths above the data take it, and
+    // the rows that served must be those the program's own plan picks
+    // (DirectBands), else the file is read again whole.
+    void FinishWavelengthSums() {
+        if (gave_up_) return;
+        for (; next_grid_ < served_.size(); ++next_grid_) AddRow(next_grid_, out_.nm.size() - 1);
+        const GridPlan plan =
+            PlanGrid(out_.nm, Interpolation::kAuto, weights_->first_nm, weights_->step_nm, weights_->last_nm);
+        gave_up_ = plan.interpolates ||
+                   DirectBands(out_.nm, weights_->first_nm, weights_->step_nm, weights_->last_nm) != served_;
+        out_.summed = !gave_up_;
+    }
+
+    // Sample rows: the sample's X, Y, Z from its values at the grid's
+    // columns, each channel in the grid's order.
+    void SumSampleRow() {
+        RowRead();
+        const double* r = out_.values.data();
+        double X = 0, Y = 0, Z = 0;
+        for (size_t i = 0; i < sample_bands_.size(); ++i) X = X + r[sample_bands_[i]] * weights_->x[i];
+        for (size_t i = 0; i < sample_bands_.size(); ++i) Y = Y + r[sample_bands_[i]] * weights_->y[i];
+        for (size_t i = 0; i < sample_bands_.size(); ++i) Z = Z + r[sample_bands_[i]] * weights_->z[i];
+        out_.sums.push_back(X);
+        out_.sums.push_back(Y);
+        out_.sums.push_back(Z);
     }
 
     bool TooFew(size_t got, size_t expected, const std::string& what) {
@@ -294,6 +407,7 @@ class Reader {
         std::string_view line;
         while (lines_.Next(&line)) {
             if (IsBlank(line)) continue;
+            if (weights_ != nullptr) out_.values.clear();
             Cells c(line, separator_);
             std::string_view cell;
             c.Next(&cell);
@@ -305,6 +419,7 @@ class Reader {
                 return Fail("wavelength " + Shown(cell) + " nm does not increase (previous row " +
                             Number(out_.nm.back()) + " nm)");
             if (!c.done && FastValues(line.substr(c.pos), columns - 1)) {
+                if (weights_ != nullptr) SumWavelengthRow(nm);
                 out_.nm.push_back(nm);
                 out_.row_lines.push_back(lines_.number);
                 continue;
@@ -320,12 +435,14 @@ class Reader {
             }
             if (c.bad_quote) return Fail("column " + std::to_string(n + 1) + ": a quote is not closed");
             if (n != columns) return TooFew(n, columns, what);
+            if (weights_ != nullptr) SumWavelengthRow(nm);
             out_.nm.push_back(nm);
             out_.row_lines.push_back(lines_.number);
         }
         ++lines_.number;  // the problem is at the end of the file
         if (out_.nm.empty()) return Fail("no data rows below the header");
         if (out_.nm.size() == 1) return Fail("only one data row; at least two are needed to know the spacing");
+        if (weights_ != nullptr) FinishWavelengthSums();
         Finish();
         return true;
     }
@@ -381,13 +498,26 @@ class Reader {
         while (first_spectral < columns && role[first_spectral] < 0) ++first_spectral;
         bool spectral_tail = true;
         for (size_t c = first_spectral; c < columns; ++c) spectral_tail = spectral_tail && role[c] >= 0;
+        // Summing needs the columns on the weights' wavelengths; else every
+        // value is kept.
+        if (weights_ != nullptr && out_.nm.size() >= 2 &&
+            !PlanGrid(out_.nm, Interpolation::kAuto, weights_->first_nm, weights_->step_nm, weights_->last_nm)
+                 .interpolates)
+            sample_bands_ = DirectBands(out_.nm, weights_->first_nm, weights_->step_nm, weights_->last_nm);
+        else
+            weights_ = nullptr;
         const size_t rows = ReserveValues(out_.nm.size());
+        if (weights_ != nullptr && rows > 0 && rows <= lines_.text.size() / 8) {
+            out_.sums.reserve(3 * rows);
+            PrefaultForWriting(out_.sums.data(), 3 * rows * sizeof(double));
+        }
         if (has_name) ReserveTexts(&out_.names, rows);
         if (has_id) ReserveTexts(&out_.ids, rows);
         out_.row_lines.reserve(rows);
         std::string_view line;
         while (lines_.Next(&line)) {
             if (IsBlank(line)) continue;
+            if (weights_ != nullptr) out_.values.clear();
             Cells c(line, separator_);
             std::string_view cell;
             size_t n = 0;
@@ -413,11 +543,13 @@ class Reader {
             }
             if (c.bad_quote) return Fail("column " + std::to_string(n + 1) + ": a quote is not closed");
             if (n != columns) return TooFew(n, columns, what);
+            if (weights_ != nullptr) SumSampleRow();
             out_.row_lines.push_back(lines_.number);
             ++out_.samples;
         }
         ++lines_.number;
         if (out_.samples == 0) return Fail("no data rows below the header");
+        out_.summed = weights_ != nullptr;
         Finish();
         return true;
     }
@@ -432,6 +564,13 @@ class Reader {
     Spectra& out_;
     std::string& error_;
     Lines lines_;
+    const char* text_end_ = nullptr;
+    const RowWeights* weights_ = nullptr;  // summing as the rows come; null: every value kept
+    std::vector<size_t> served_;           // wavelength rows: the row each grid wavelength took
+    size_t next_grid_ = 0;                 // the first grid wavelength no row has served yet
+    bool gave_up_ = false;                 // a grid wavelength between two rows: values incomplete
+    bool any_value_ = false;
+    std::vector<size_t> sample_bands_;     // sample rows: the column of each grid wavelength
     char separator_ = ',';
     int header_line_ = 0;
     size_t underflows_ = 0;
@@ -441,7 +580,15 @@ class Reader {
 }  // namespace
 
 bool ReadDelimited(std::string_view text, const ReadOptions& options, Spectra* out, std::string* error) {
-    return Reader(text, options, out, error).Read();
+    Reader reader(text, options, out, error);
+    if (!reader.Read()) return false;
+    if (!reader.GaveUpSums()) return true;
+    // Off the weights' wavelengths: read again, keeping every value (the
+    // same rows, so the same outcome).
+    ReadOptions whole = options;
+    whole.sum_with = nullptr;
+    *out = Spectra();
+    return Reader(text, whole, out, error).Read();
 }
 
 }  // namespace tristim::cli

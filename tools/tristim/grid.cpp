@@ -6,7 +6,6 @@
 namespace tristim::cli {
 namespace {
 
-constexpr double kSameNm = 1e-6;     // a grid wavelength this close to one of the file's is that one
 constexpr double kUniformNm = 0.001;  // spacings equal within this are uniform
 
 // The interval [nm[i], nm[i + 1]] that holds v (nm[0] <= v <= nm.back()).

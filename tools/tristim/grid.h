@@ -19,6 +19,8 @@
 
 namespace tristim::cli {
 
+constexpr double kSameNm = 1e-6;  // a grid wavelength this close to one of the file's is that one
+
 enum class Interpolation { kAuto, kSprague, kSpline, kLinear };
 enum class Outside { kNearest, kZero };
 

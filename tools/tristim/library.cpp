@@ -179,10 +179,13 @@ bool FetchWhitePoint(int observer, int illuminant, int pitch, Xyz* out) {
 }
 
 bool StartLibrary() {
+    static int started = -1;  // the result of the first call
+    if (started >= 0) return started == 1;
     g_pitch_found = GetWavelengthPitch();
     const bool ok = Initialize("") == 1;
     g_pitch_set = 10;
     std::setlocale(LC_ALL, "C");
+    started = ok ? 1 : 0;
     return ok;
 }
 

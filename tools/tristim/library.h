@@ -69,7 +69,8 @@ bool FetchCmf(int observer, int pitch, std::vector<double>* x, std::vector<doubl
 
 // Initialize, then the "C" locale again (Initialize leaves the environment's
 // locale in force, whose decimal comma would change every number printed).
-// Returns the result of Initialize.
+// Returns the result of Initialize. Once a run: later calls return the
+// first one's result (a second Initialize would find the pitch the first set).
 bool StartLibrary();
 
 // The current pitch is one value for every process of this user that has the

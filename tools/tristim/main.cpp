@@ -684,20 +684,30 @@ int ComputeXyz(const Options& o) {
     Spectra file;
     std::string error;
     InputText input;  // kept: the CGATS output reads it again
-    {
-        ReadOptions read;
-        read.shown_path = shown;
-        read.percent = o.percent;
-        if (!LoadInput(path, shown, &input, &error) || !ReadSpectra(input.View(), read, &file, &error))
-            return InputError(error);
-    }
+    // Where nothing of the user's is to be stored first, the weights come
+    // before the file, so that its values are summed as they are read and
+    // need no memory of their own. Fetched quietly: where they fail, the file
+    // is read as always and its faults come first, then the library's.
+    WeightSet w;
+    const bool early = o.format != Format::kCgats && o.bundled_observer == nullptr && o.observer_file.empty() &&
+                       o.illuminant_file.empty() && !(o.observer >= 10 && o.observer <= 12) &&
+                       !(o.illuminant == 11 && o.pitch != 1) && StartLibrary() &&
+                       FetchWeightSet(o.observer, o.illuminant, o.pitch, &w) == FetchResult::kOk;
+    RowWeights sum_with;
+    if (early) sum_with = {w.NmAt(0), w.pitch, w.NmAt(w.y.size() - 1), w.x.data(), w.y.data(), w.z.data()};
+    ReadOptions read;
+    read.shown_path = shown;
+    read.percent = o.percent;
+    read.sum_with = early ? &sum_with : nullptr;
+    if (!LoadInput(path, shown, &input, &error) || !ReadSpectra(input.View(), read, &file, &error))
+        return InputError(error);
     const std::string_view text = input.View();
 
     if (const int rc = StartOrFail()) return rc;
     XyzHeader header;
     if (const int rc = StoreUserData(o, &header.notes)) return rc;
-    WeightSet w;
-    if (const int rc = GetWeights(o, &w)) return rc;
+    if (!early)
+        if (const int rc = GetWeights(o, &w)) return rc;
     const int first = w.NmAt(0), last = w.NmAt(w.y.size() - 1);
     if (file.nm.back() < first || file.nm.front() > last)
         return InputError(Shown(shown) + ":" + (file.row_lines.empty() ? "" : std::to_string(file.row_lines[0]) + ":") +
@@ -712,7 +722,9 @@ int ComputeXyz(const Options& o) {
     rows.resize(file.samples);
     std::vector<double> y(file.bands()), r(w.y.size());
     const std::vector<size_t> direct = plan.interpolates ? std::vector<size_t>() : DirectBands(file.nm, first, w.pitch, last);
-    if (!direct.empty() && file.layout == Layout::kWavelengthRows) {
+    if (file.summed) {
+        for (size_t s = 0; s < file.samples; ++s) rows[s].v = {file.sums[3 * s], file.sums[3 * s + 1], file.sums[3 * s + 2]};
+    } else if (!direct.empty() && file.layout == Layout::kWavelengthRows) {
         // Each row of the file is one wavelength for all samples: the sums run
         // over the rows, every sample's in the order of the weights, as
         // Tristimulus adds them, and across samples at once.
@@ -729,7 +741,7 @@ int ComputeXyz(const Options& o) {
     }
     for (size_t s = 0; s < file.samples; ++s) {
         SampleResult& v = rows[s];
-        if (!direct.empty() && file.layout == Layout::kWavelengthRows) {
+        if (file.summed || (!direct.empty() && file.layout == Layout::kWavelengthRows)) {
             // summed above
         } else if (!direct.empty()) {
             for (size_t i = 0; i < r.size(); ++i) r[i] = file.At(s, direct[i]);
@@ -745,6 +757,11 @@ int ComputeXyz(const Options& o) {
         bool finite = true;
         for (const double d : all) finite = finite && std::isfinite(d);
         if (finite) continue;
+        if (file.summed) {  // the message names the value: read the file again, keeping every value
+            read.sum_with = nullptr;
+            file = Spectra();
+            if (!ReadSpectra(text, read, &file, &error)) return InputError(error);
+        }
         size_t largest = 0;
         for (size_t b = 1; b < file.bands(); ++b)
             if (std::fabs(file.At(s, b)) > std::fabs(file.At(s, largest))) largest = b;

@@ -84,6 +84,12 @@ InputText::~InputText() {
 #endif
 }
 
+#if defined(MAP_POPULATE)
+constexpr int kMapNow = MAP_POPULATE;  // the file's pages mapped in the one call
+#elif !defined(_WIN32)
+constexpr int kMapNow = 0;
+#endif
+
 bool LoadInput(const std::string& path, const std::string& shown_path, InputText* out, std::string* error) {
 #if !defined(_WIN32)
     // A size that is not a whole number of pages leaves zeros after the last
@@ -93,7 +99,7 @@ bool LoadInput(const std::string& path, const std::string& shown_path, InputText
     const long page = sysconf(_SC_PAGESIZE);
     if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && page > 0 &&
         st.st_size % page != 0) {
-        void* m = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        void* m = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | kMapNow, fd, 0);
         if (m != MAP_FAILED) {
             close(fd);
             out->mapped = static_cast<const char*>(m);
@@ -113,7 +119,9 @@ bool ReadSpectra(std::string_view text, const ReadOptions& options, Spectra* out
     if (!ok) return false;
     if (options.reflectance && !spectra.values.empty()) {
         double largest = spectra.values[0];
-        for (const double v : spectra.values) largest = v > largest ? v : largest;
+        if (spectra.summed) largest = spectra.largest;
+        else
+            for (const double v : spectra.values) largest = v > largest ? v : largest;
         const double as_read = largest * spectra.scale;
         char shown[32];
         std::snprintf(shown, sizeof shown, "%.6g", as_read);

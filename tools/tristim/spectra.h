@@ -42,6 +42,16 @@ struct Spectra {
 
     std::vector<std::string> notes;  // what the reader found worth saying
 
+    // Read with ReadOptions::sum_with, where the file's wavelengths are the
+    // weights' own (nothing to interpolate): X, Y, Z of each sample, 3 values
+    // a sample, summed over the weights' wavelengths in their order (below
+    // and above the data the nearest row), as the values came. The values
+    // are then not kept: values holds the last row alone, and largest is the
+    // largest of them all.
+    bool summed = false;
+    std::vector<double> sums;
+    double largest = 0;
+
     size_t bands() const { return nm.size(); }
     double At(size_t sample, size_t band) const {
         return layout == Layout::kWavelengthRows ? values[band * samples + sample]
@@ -61,6 +71,18 @@ struct ReadOptions {
     // below 1.5 gets a note (it is almost surely in factors).
     bool reflectance = true;
     bool percent = false;
+    // Weights to sum the values with as they are read (see Spectra::summed),
+    // so that a big file's values need no memory of their own. A CSV or
+    // tab-separated file off the weights' wavelengths is read whole instead.
+    const struct RowWeights* sum_with = nullptr;
+};
+
+// Value i of each channel belongs to first_nm + step_nm * i, up to last_nm.
+struct RowWeights {
+    int first_nm = 0, step_nm = 0, last_nm = 0;
+    const double* x = nullptr;
+    const double* y = nullptr;
+    const double* z = nullptr;
 };
 
 // Reads a file or standard input ("-") whole. On failure *error gives the

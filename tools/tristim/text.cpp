@@ -196,7 +196,7 @@ bool Digits17(double v, uint64_t* digits, int* d) {
     static constexpr double kTens[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
     int dd = ((e2 + 52) * 78913) >> 18;
-    if (dd >= -5 && dd <= 17 && std::fabs(v) >= kTens[dd + 5]) ++dd;
+    if (dd >= -5 && dd <= 17) dd += std::fabs(v) >= kTens[dd + 5] ? 1 : 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int k = 16 - dd;  // digits = |v| * 10^k
         if (k < 0 || k > 22) return false;
@@ -205,7 +205,7 @@ bool Digits17(double v, uint64_t* digits, int* d) {
         U128 q = product >> shift;
         const U128 rest = product & ((static_cast<U128>(1) << shift) - 1);
         const U128 half = static_cast<U128>(1) << (shift - 1);
-        if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+        q += (rest > half) | ((rest == half) & static_cast<bool>(q & 1));  // no branch: the bits decide at random
         if (q >= 100000000000000000ULL) {
             ++dd;
             continue;
