@@ -238,6 +238,76 @@ TEST(CgatsOutput, KeepsTheInputAndReadsBack) {
     for (int k = 0; k < 8; ++k) EXPECT_EQ(back[2].v[k], r[2].v[k]);
 }
 
+// Where a file is on the weights' wavelengths the program sums its rows as
+// it reads them, keeping none; CGATS output always keeps every value. Both
+// give the same bits, also where the data ends inside the range, is in
+// percent, lies a sample per row, has two rows a hair apart (the later one
+// serves), or needs interpolation after all (read again whole).
+struct Summed {
+    const char* name;
+    std::string content;
+    std::vector<std::string> extra;
+};
+
+std::string Rows(const std::vector<double>& nm, double scale) {
+    std::string t = "nm,white,red,teal\n";
+    for (const double w : nm) {
+        char line[96];
+        const int at = static_cast<int>(w) + (w == static_cast<int>(w) ? 0 : 5);  // a row off the nm: other values
+        std::snprintf(line, sizeof line, "%.10g,%s,%s,%s\n", w, Cell(0, at, scale).c_str(), Cell(1, at, scale).c_str(),
+                      Cell(2, at, scale).c_str());
+        t += line;
+    }
+    return t;
+}
+
+std::vector<double> Every(int first, int step, int last) {
+    std::vector<double> nm;
+    for (int w = first; w <= last; w += step) nm.push_back(w);
+    return nm;
+}
+
+TEST(SummedAsRead, GivesTheBitsOfEveryValueKept) {
+    std::vector<double> close = Every(360, 10, 780);
+    close.insert(close.begin() + 3, 380.0000005);
+    const Summed cases[] = {
+        {"ShortRange", ByWavelength(), {}},
+        {"Percent", ByWavelength(100), {"--percent"}},
+        {"SampleRows", BySample("SAMPLE_ID", "SAMPLE_NAME", "", "nm", ','), {}},
+        {"FiveNmAtPitch10", Rows(Every(380, 5, 730), 1), {}},
+        {"FiveNmAtPitch1", Rows(Every(380, 5, 730), 1), {"--pitch", "1"}},
+        {"RowsAHairApart", Rows(close, 1), {}},
+    };
+    for (const Summed& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = WriteFixture(std::string(c.name) + ".csv", c.content);
+        std::vector<std::string> csv_args = c.extra, cgats_args = c.extra;
+        csv_args.push_back("--csv");
+        cgats_args.push_back("--cgats");
+        const Output csv = Tristim(Xyz(input, csv_args)), cgats = Tristim(Xyz(input, cgats_args));
+        ASSERT_EQ(csv.code, 0) << csv.err;
+        ASSERT_EQ(cgats.code, 0) << cgats.err;
+        const std::vector<Result> r = ParseResults(csv.out);
+        size_t set = 0;
+        bool data = false;
+        for (const std::string& line : Lines(cgats.out)) {
+            if (line == "END_DATA") data = false;
+            if (data) {
+                const std::vector<std::string> w = Words(line);
+                ASSERT_LT(set, r.size());
+                ASSERT_GE(w.size(), 6u);
+                const double* v = r[set].v;
+                const double expected[6] = {v[0], v[1], v[2], v[5], v[6], v[7]};  // XYZ_X ... LAB_B
+                for (int k = 0; k < 6; ++k)
+                    EXPECT_EQ(std::strtod(w[w.size() - 6 + k].c_str(), nullptr), expected[k]) << line;
+                ++set;
+            }
+            if (line == "BEGIN_DATA") data = true;
+        }
+        EXPECT_EQ(set, 3u);
+    }
+}
+
 // Malformed CGATS: refused with the file, the line or set and field, and
 // what was expected.
 struct BadCgats {
