@@ -33,6 +33,24 @@ bool FourDigits(const char* p, uint32_t* value) {
     return true;
 }
 
+// The largest of from and v[0..n) as a left-to-right scan finds it (the
+// first of equals stays), in four independent chains: one chain of
+// comparisons is as slow as the reading. Equal values differ in their bits
+// only for 0 and -0: then the scan itself decides.
+double Largest(const double* v, size_t n, double from) {
+    double lane[4] = {from, from, from, from};
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k) lane[k] = v[i + k] > lane[k] ? v[i + k] : lane[k];
+    for (; i < n; ++i) lane[0] = v[i] > lane[0] ? v[i] : lane[0];
+    double largest = lane[0];
+    for (int k = 1; k < 4; ++k) largest = lane[k] > largest ? lane[k] : largest;
+    if (largest != 0) return largest;
+    largest = from;
+    for (i = 0; i < n; ++i) largest = v[i] > largest ? v[i] : largest;
+    return largest;
+}
+
 // One line of the file at a time, without copying.
 struct Lines {
     std::string_view text;
@@ -265,9 +283,13 @@ class Reader {
             long total = static_cast<long>(p - digits), fraction = 0;
             if (p != end && *p == '.') {
                 const char* const point = ++p;
-                // Four decimals a step while they last (where four bytes are at
+                // The first four decimals in one step (where four bytes are at
                 // hand before the end of the text), then one by one.
-                for (uint32_t four; kLittleEndian && p < fours_end && FourDigits(p, &four); p += 4) m = m * 10000 + four;
+                uint32_t four = 0;
+                if (kLittleEndian && p < fours_end && FourDigits(p, &four)) {
+                    m = m * 10000 + four;
+                    p += 4;
+                }
                 for (unsigned d; (d = static_cast<unsigned char>(*p - '0')) < 10; ++p) m = m * 10 + d;
                 fraction = static_cast<long>(p - point);
                 total += fraction;
@@ -310,9 +332,7 @@ class Reader {
             for (double& v : values) v = v / 100;
         if (!any_value_ && !values.empty()) out_.largest = values[0];
         any_value_ = any_value_ || !values.empty();
-        double largest = out_.largest;
-        for (const double v : values) largest = v > largest ? v : largest;
-        out_.largest = largest;
+        out_.largest = Largest(values.data(), values.size(), out_.largest);
     }
 
     // Wavelength rows: the row (values, at nm) added for every grid
@@ -372,10 +392,15 @@ class Reader {
     void SumSampleRow() {
         RowRead();
         const double* r = out_.values.data();
-        double X = 0, Y = 0, Z = 0;
-        for (size_t i = 0; i < sample_bands_.size(); ++i) X = X + r[sample_bands_[i]] * weights_->x[i];
-        for (size_t i = 0; i < sample_bands_.size(); ++i) Y = Y + r[sample_bands_[i]] * weights_->y[i];
-        for (size_t i = 0; i < sample_bands_.size(); ++i) Z = Z + r[sample_bands_[i]] * weights_->z[i];
+        const double *wx = weights_->x, *wy = weights_->y, *wz = weights_->z;
+        const size_t* band = sample_bands_.data();
+        double X = 0, Y = 0, Z = 0;  // three independent chains, interleaved
+        for (size_t i = 0, n = sample_bands_.size(); i < n; ++i) {
+            const double v = r[band[i]];
+            X = X + v * wx[i];
+            Y = Y + v * wy[i];
+            Z = Z + v * wz[i];
+        }
         out_.sums.push_back(X);
         out_.sums.push_back(Y);
         out_.sums.push_back(Z);
