@@ -267,6 +267,24 @@ std::vector<double> Every(int first, int step, int last) {
     return nm;
 }
 
+// Sample rows enough for batches of them: the three curves, each value
+// nudged by its row.
+std::string ManySampleRows(int rows) {
+    std::string t = "name";
+    for (int nm = kFirst; nm <= kLast; nm += 10) t += "," + std::to_string(nm);
+    t += "\n";
+    for (int r = 0; r < rows; ++r) {
+        t += "s" + std::string(1, static_cast<char>('a' + r));
+        for (int nm = kFirst; nm <= kLast; nm += 10) {
+            char cell[32];
+            std::snprintf(cell, sizeof cell, ",%.4f", Reflectance(r % 3, nm) + 0.0001 * r);
+            t += cell;
+        }
+        t += "\n";
+    }
+    return t;
+}
+
 TEST(SummedAsRead, GivesTheBitsOfEveryValueKept) {
     std::vector<double> close = Every(360, 10, 780);
     close.insert(close.begin() + 3, 380.0000005);
@@ -277,6 +295,7 @@ TEST(SummedAsRead, GivesTheBitsOfEveryValueKept) {
         {"FiveNmAtPitch10", Rows(Every(380, 5, 730), 1), {}},
         {"FiveNmAtPitch1", Rows(Every(380, 5, 730), 1), {"--pitch", "1"}},
         {"RowsAHairApart", Rows(close, 1), {}},
+        {"ManySampleRows", ManySampleRows(19), {}},
     };
     for (const Summed& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,7 +323,8 @@ TEST(SummedAsRead, GivesTheBitsOfEveryValueKept) {
             }
             if (line == "BEGIN_DATA") data = true;
         }
-        EXPECT_EQ(set, 3u);
+        EXPECT_EQ(set, r.size());
+        EXPECT_GE(set, 3u);
     }
 }
 

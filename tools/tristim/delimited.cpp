@@ -247,7 +247,7 @@ class Reader {
         for (const char* p = rest.data(); (p = static_cast<const char*>(std::memchr(p, '\n', rest.data() + rest.size() - p))) != nullptr; ++p)
             ++lines;
         if (per_line > 0 && lines > rest.size() / 2 / per_line + 1) return 0;  // more lines than values fit
-        out_.values.reserve(weights_ != nullptr ? per_line : lines * per_line);  // summing keeps one row
+        out_.values.reserve(weights_ != nullptr ? kSampleBatch * per_line : lines * per_line);  // summing keeps a few rows
         PrefaultForWriting(out_.values.data(), out_.values.capacity() * sizeof(double));
         return lines;
     }
@@ -294,7 +294,10 @@ class Reader {
                 fraction = static_cast<long>(p - point);
                 total += fraction;
             }
-            if (total == 0 || total > 19 || m > (uint64_t{1} << 53) || p > end) break;
+            // 1 to 15 digits always fit (10^15 < 2^53): one comparison for most.
+            if (static_cast<unsigned long>(total - 1) >= 15 && (total == 0 || total > 19 || m > (uint64_t{1} << 53)))
+                break;
+            if (p > end) break;
             values.push_back(static_cast<double>(static_cast<int64_t>(m)) / detail::kExactPowers[fraction]);
             if (p == end) {
                 if (n + 1 == count) return true;
@@ -326,13 +329,14 @@ class Reader {
     }
     double GridNm(size_t i) const { return weights_->first_nm + weights_->step_nm * static_cast<int>(i); }
 
-    void RowRead() {
-        std::vector<double>& values = out_.values;
+    void RowRead(size_t first = 0) {
+        double* const row = out_.values.data() + first;
+        const size_t n = out_.values.size() - first;
         if (options_.percent)
-            for (double& v : values) v = v / 100;
-        if (!any_value_ && !values.empty()) out_.largest = values[0];
-        any_value_ = any_value_ || !values.empty();
-        out_.largest = Largest(values.data(), values.size(), out_.largest);
+            for (size_t i = 0; i < n; ++i) row[i] = row[i] / 100;
+        if (!any_value_ && n > 0) out_.largest = row[0];
+        any_value_ = any_value_ || n > 0;
+        out_.largest = Largest(row, n, out_.largest);
     }
 
     // Wavelength rows: the row (values, at nm) added for every grid
@@ -387,23 +391,32 @@ class Reader {
         out_.summed = !gave_up_;
     }
 
-    // Sample rows: the sample's X, Y, Z from its values at the grid's
-    // columns, each channel in the grid's order.
-    void SumSampleRow() {
-        RowRead();
+    // Sample rows, kept kSampleBatch rows at a time: each sample's X, Y, Z
+    // from its values at the grid's columns, each channel in the grid's
+    // order; the samples of a batch side by side, as one sample's sum is a
+    // chain of dependent additions.
+    static constexpr size_t kSampleBatch = 8;
+
+    void SampleRowRead() {
+        const size_t bands = out_.nm.size();
+        RowRead(out_.values.size() - bands);
+        if (out_.values.size() == kSampleBatch * bands) SumSampleRows();
+    }
+
+    void SumSampleRows() {
+        const size_t bands = out_.nm.size(), rows = out_.values.size() / bands;
         const double* r = out_.values.data();
-        const double *wx = weights_->x, *wy = weights_->y, *wz = weights_->z;
-        const size_t* band = sample_bands_.data();
-        double X = 0, Y = 0, Z = 0;  // three independent chains, interleaved
-        for (size_t i = 0, n = sample_bands_.size(); i < n; ++i) {
-            const double v = r[band[i]];
-            X = X + v * wx[i];
-            Y = Y + v * wy[i];
-            Z = Z + v * wz[i];
+        double sum[3 * kSampleBatch] = {};
+        for (size_t i = 0; i < sample_bands_.size(); ++i) {
+            const double wx = weights_->x[i], wy = weights_->y[i], wz = weights_->z[i];
+            const double* v = r + sample_bands_[i];
+            for (size_t k = 0; k < rows; ++k, v += bands) {
+                sum[3 * k] = sum[3 * k] + *v * wx;
+                sum[3 * k + 1] = sum[3 * k + 1] + *v * wy;
+                sum[3 * k + 2] = sum[3 * k + 2] + *v * wz;
+            }
         }
-        out_.sums.push_back(X);
-        out_.sums.push_back(Y);
-        out_.sums.push_back(Z);
+        out_.sums.insert(out_.sums.end(), sum, sum + 3 * rows);
     }
 
     bool TooFew(size_t got, size_t expected, const std::string& what) {
@@ -427,7 +440,8 @@ class Reader {
         header.erase(header.begin());
         out_.names = std::move(header);
         out_.samples = columns - 1;
-        ReserveValues(columns - 1);
+        if (weights_ != nullptr) out_.values.reserve(columns - 1);  // one row at a time
+        else ReserveValues(columns - 1);
         const std::string what = "the wavelength and " + std::to_string(columns - 1) + " samples";
         std::string_view line;
         while (lines_.Next(&line)) {
@@ -542,7 +556,7 @@ class Reader {
         std::string_view line;
         while (lines_.Next(&line)) {
             if (IsBlank(line)) continue;
-            if (weights_ != nullptr) out_.values.clear();
+            if (weights_ != nullptr && out_.values.size() == kSampleBatch * out_.nm.size()) out_.values.clear();
             Cells c(line, separator_);
             std::string_view cell;
             size_t n = 0;
@@ -568,12 +582,13 @@ class Reader {
             }
             if (c.bad_quote) return Fail("column " + std::to_string(n + 1) + ": a quote is not closed");
             if (n != columns) return TooFew(n, columns, what);
-            if (weights_ != nullptr) SumSampleRow();
+            if (weights_ != nullptr) SampleRowRead();
             out_.row_lines.push_back(lines_.number);
             ++out_.samples;
         }
         ++lines_.number;
         if (out_.samples == 0) return Fail("no data rows below the header");
+        if (weights_ != nullptr && out_.values.size() < kSampleBatch * out_.nm.size()) SumSampleRows();
         out_.summed = weights_ != nullptr;
         Finish();
         return true;

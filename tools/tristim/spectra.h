@@ -46,8 +46,8 @@ struct Spectra {
     // weights' own (nothing to interpolate): X, Y, Z of each sample, 3 values
     // a sample, summed over the weights' wavelengths in their order (below
     // and above the data the nearest row), as the values came. The values
-    // are then not kept: values holds the last row alone, and largest is the
-    // largest of them all.
+    // are then not kept: values holds the last rows read alone, and largest
+    // is the largest of them all.
     bool summed = false;
     std::vector<double> sums;
     double largest = 0;
