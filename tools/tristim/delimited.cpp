@@ -196,16 +196,17 @@ class Reader {
 
         // A sample per row when the header names wavelengths (three at least),
         // unless its first cell names a wavelength column.
+        const std::string first = Lower(cells[0]);
+        const bool wavelength_column = first == "nm" || first.compare(0, 4, "wave") == 0 ||
+                                       first.compare(0, 6, "lambda") == 0 || first.compare(0, 2, "\xCE\xBB") == 0 ||
+                                       first == "wl";
+        if (wavelength_column) return ReadWavelengthRows(std::move(cells));  // the labels need no look
         size_t wavelength_columns = 0;
         for (const std::string& h : cells) {
             double nm = 0;
             wavelength_columns += ParseWavelengthLabel(h, &nm) ? 1 : 0;
         }
-        const std::string first = Lower(cells[0]);
-        const bool wavelength_column = first == "nm" || first.compare(0, 4, "wave") == 0 ||
-                                       first.compare(0, 6, "lambda") == 0 || first.compare(0, 2, "\xCE\xBB") == 0 ||
-                                       first == "wl";
-        if (wavelength_columns >= 3 && !wavelength_column) return ReadSampleRows(cells);
+        if (wavelength_columns >= 3) return ReadSampleRows(cells);
         return ReadWavelengthRows(std::move(cells));
     }
 
