@@ -17,13 +17,14 @@ constexpr size_t kReadable = block::kSlots;
 
 // Moves channel to new arrays of at least room values when count values do not
 // fit, keeping the old arrays in retired (hosts may hold their addresses).
-// New arrays start zero (from the arena), so values past a count read as 0.
+// Every channel gets room values when its set is made, so new arrays are only
+// ever needed for more values than the old ones held: the caller writes all of
+// them, and nothing of the old arrays is carried over. New arrays start zero
+// (from the arena), so values past a count read as 0.
 inline void MakeRoom(Values& channel, size_t count, size_t room, std::vector<Values>& retired) {
     if (count <= channel.size() && room <= channel.size()) return;
-    Values grown(std::max(count, room));
-    std::copy(channel.begin(), channel.end(), grown.begin());
     if (!channel.empty()) retired.push_back(std::move(channel));
-    channel = std::move(grown);
+    channel = Values(std::max(count, room));
 }
 
 }  // namespace tristim::store
