@@ -1,15 +1,14 @@
 // Start-up (Initialize) and unload (the six teardown routines).
 #include <clocale>
 #include <cstdlib>
-#include <cstring>
 
 #include "api/export_lock.h"
+#include "api/startup.h"
 #include "block/shared_block.h"
-#include "data/builtin_tables.h"
 #include "derive/derivation_pass.h"
 #include "include/tristim.h"
+#include "store/arena.h"
 #include "store/capability_list.h"
-#include "store/ids.h"
 #include "store/illuminant_store.h"
 #include "store/observer_store.h"
 #include "store/weight_store.h"
@@ -33,44 +32,33 @@ struct TeardownRegistration {
 };
 const TeardownRegistration g_teardown;
 
-void StoreBuiltInWeightTables() {
-    for (const data::BuiltInWeightRecord* r : data::BuiltInWeightTables) {
-        if (!store::IsAcceptedIlluminant(r->illuminant)) continue;
-        const XyzArrays arrays{r->x, r->y, r->z};
-        store::StoreWeightSet(r->observer, r->illuminant, r->step, r->white_point, 43, arrays);
-    }
-}
-
-void RegisterBuiltInObservers() {
-    for (const data::BuiltInCmfRecord* r : data::BuiltInCmfTables) {
-        if (!store::IsAcceptedObserver(r->observer)) continue;
-        const XyzArrays arrays{r->x, r->y, r->z};
-        const CmfRecord cmf{r->first_wavelength, r->last_wavelength, r->step, 0, &arrays};
-        store::RegisterObserver(r->observer, cmf);
-    }
-}
-
-void StoreBuiltInSpectra() {
-    double work[421] = {};
-    for (const data::BuiltInIlluminantRecord* r : data::BuiltInIlluminantTables) {
-        std::memcpy(work, r->values, sizeof work);
-        if (!store::IsAcceptedIlluminant(r->illuminant)) continue;
-        const IlluminantRecord record{r->kind, r->first_wavelength, r->last_wavelength, r->step, work};
-        store::StoreIlluminant(r->illuminant, record);
-    }
-}
+// Ends the start-up image's use also when a stage throws: later writes must land.
+struct ImageUse {
+    ImageUse() = default;
+    ImageUse(const ImageUse&) = delete;
+    ImageUse& operator=(const ImageUse&) = delete;
+    ~ImageUse() { store::EndArenaImage(); }
+};
 
 int32_t InitializeStores() {
     // A host sees only the locale Initialize leaves: the environment's, or
     // "C" when that cannot be loaded. The stages depend on no locale, so no
     // "" and "C" pair runs between them (each "" loads the locale again).
     std::setlocale(LC_ALL, "C");
-    StoreBuiltInWeightTables();
-    RegisterBuiltInObservers();
-    StoreBuiltInSpectra();
+    // The first start-up of a process, before anything is stored, makes the
+    // sets of the start-up image: their arrays are taken from it as they are,
+    // and the pass's are not computed again.
+    const data::StartupImage& image = data::kStartupImage;
+    const bool from_image =
+        api::StoresEmpty() && store::UseArenaImage({image.values, image.sizes, image.arrays});
+    const ImageUse image_use;
+    api::StoreBuiltInData();
     // The process keeps the environment's default locale from here on.
     std::setlocale(LC_ALL, "");
-    derive::DeriveWeightSets();
+    const bool derived = from_image && api::StoreDerivedSetsOfImage(image);
+    // Whatever the image did not give, the pass computes and writes.
+    store::EndArenaImage();
+    if (!derived) derive::DeriveWeightSets();
     block::SetCurrentPitch(10);
     return store::MakeCapabilityList(10);
 }

@@ -29,19 +29,19 @@ int StoreIlluminant(int16_t id, const IlluminantRecord& record) {
     const int32_t n = ValueCount(record.first_wavelength, record.last_wavelength, record.step);
     if (!IsStorableCount(n) || (n > 0 && record.values == nullptr)) return 0;
     const double* first = record.values;
-    const double* last = record.values + n;
     if (IlluminantSpd* s = FindSpectrum(id)) {
         s->kind = record.kind;
         s->first_wavelength = record.first_wavelength;
         s->last_wavelength = record.last_wavelength;
         s->step = record.step;
         if (s->values.size() < static_cast<size_t>(n)) s->values.resize(static_cast<size_t>(n));
-        std::copy(first, last, s->values.begin());
+        WriteValues(s->values.data(), first, static_cast<size_t>(n));
         return 1;
     }
-    Append(g_spectra, new IlluminantSpd{id, record.kind, record.first_wavelength,
-                                        record.last_wavelength, record.step,
-                                        std::vector<double>(first, last), nullptr});
+    auto* s = new IlluminantSpd{id, record.kind, record.first_wavelength, record.last_wavelength,
+                                record.step, Values(static_cast<size_t>(n)), nullptr};
+    Append(g_spectra, s);
+    WriteValues(s->values.data(), first, static_cast<size_t>(n));
     return 1;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "include/tristim.h"
+#include "store/arena.h"
 #include "store/list.h"
 
 namespace tristim::store {
@@ -16,7 +17,7 @@ struct IlluminantSpd {
     int16_t first_wavelength;
     int16_t last_wavelength;
     int16_t step;
-    std::vector<double> values;  // at least the count the header announces
+    Values values;  // at least the count the header announces
     IlluminantSpd* next;
 };
 

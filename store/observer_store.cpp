@@ -77,7 +77,7 @@ int StoreCmfSet(int16_t observer, const CmfRecord& cmf) {
     const auto count = static_cast<size_t>(n);
     for (int c = 0; c < 3; ++c) {
         MakeRoom(s->channels[c], count, kPitch1Offset + kReadable, s->retired);
-        if (count > 0) std::copy_n(ChannelOf(*cmf.arrays, c), count, s->channels[c].begin());
+        WriteValues(s->channels[c].data(), ChannelOf(*cmf.arrays, c), count);
     }
     if (n > s->count) {
         s->first_wavelength = cmf.first_wavelength;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
-#include <cstring>
 #include <new>
 
 #include "block/shared_block.h"
@@ -116,7 +115,7 @@ int StoreWeightSet(int16_t observer, int16_t illuminant, int16_t pitch, const Xy
     const auto n = static_cast<size_t>(count);
     for (int c = 0; c < 3; ++c) {
         MakeRoom(s->channels[c], n, kReadable, s->retired);
-        if (n > 0) std::memmove(s->channels[c].data(), ChannelOf(arrays, c), n * sizeof(double));
+        WriteValues(s->channels[c].data(), ChannelOf(arrays, c), n);
     }
     s->count = std::max(s->count, count);
     return 1;
