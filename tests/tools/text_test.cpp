@@ -1,15 +1,19 @@
 // The readers' and the program's number text: "%.17g" written word-wide
 // against the C library's printf, on the values results take, the edges of
 // the decimal exponents where the digit count turns, and values printf
-// writes itself.
+// writes itself; rows of plain numbers, read a word at a time, against
+// ParseNumber cell by cell.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "spectra.h"
 #include "text.h"
 
 namespace tristim::cli {
@@ -66,6 +70,59 @@ TEST(FormatG17, WritesWhatPrintfWritesForManyValues) {
             if (G17(v) == Printf(v)) continue;
             ADD_FAILURE() << G17(v) << " but printf writes " << Printf(v);
             ++differ;
+        }
+    }
+}
+
+// Cells whose shapes follow one another in every way that matters to the
+// word-wide reader: the same shape again, one digit more or less, other
+// integer digits, the longest shape a word holds and one beyond it, cells no
+// shape covers, a row's last cell, a cell at the very end of the text.
+const char* const kCells[] = {"0.1234", "0.5678", "0.12345", "0.123", "1.1234", "12.25", "12.26",   "1234.56",
+                              "9999.99", "12345.6", "1.000001", "0.00001", "10",   "7",     ".5",      "5.",
+                              "0.1e2",  "00.10",  "3.5",     "4.5",   "0.9999", "123456", "0.0",    "99.999"};
+
+TEST(ReadSpectra, ReadsPlainCellsOfEveryShapeAsParseNumberDoes) {
+    constexpr size_t kRows = 5, kColumns = 7, kCount = sizeof kCells / sizeof kCells[0];
+    for (const char separator : {',', '\t'}) {
+        for (const bool sample_rows : {false, true}) {
+            // A wavelength per row (nm, then a column a sample), or a sample
+            // per row (a name, then a column a wavelength); no final newline.
+            std::string text = sample_rows ? "name" : "nm";
+            for (size_t c = 0; c < kColumns; ++c)
+                text += separator + (sample_rows ? std::to_string(400 + 10 * c) : "s" + std::to_string(c));
+            std::vector<double> expected;
+            for (size_t r = 0; r < kRows; ++r) {
+                text += "\n" + (sample_rows ? "r" + std::to_string(r) : std::to_string(400 + 10 * r));
+                for (size_t c = 0; c < kColumns; ++c) {
+                    const char* cell = kCells[(r * kColumns + c * 3) % kCount];
+                    text += separator + std::string(cell);
+                    double v = 0;
+                    ASSERT_EQ(ParseNumber(cell, &v), NumberRead::kOk) << cell;
+                    expected.push_back(v);
+                }
+            }
+            // Exactly the text and its NUL, so that a read past them is a
+            // fault the sanitizers see.
+            const std::unique_ptr<char[]> bytes(new char[text.size() + 1]);
+            std::memcpy(bytes.get(), text.c_str(), text.size() + 1);
+            ReadOptions options;
+            options.reflectance = false;
+            Spectra spectra;
+            std::string error;
+            ASSERT_TRUE(ReadSpectra(std::string_view(bytes.get(), text.size()), options, &spectra, &error)) << error;
+            ASSERT_EQ(spectra.values.size(), expected.size());
+            for (size_t r = 0; r < kRows; ++r)
+                for (size_t c = 0; c < kColumns; ++c) {
+                    const double v = sample_rows ? spectra.At(r, c) : spectra.At(c, r);
+                    EXPECT_EQ(std::memcmp(&v, &expected[r * kColumns + c], sizeof v), 0)
+                        << "row " << r << ", column " << c << ": " << v;
+                }
+            // A word that looks like the cell before but for one byte is no number.
+            const std::string bad = sample_rows ? "name,400,410,420\nr,0.1234,0.12a4,0.1234\n"
+                                                : "nm,a,b,c\n400,0.1234,0.12a4,0.1234\n";
+            EXPECT_FALSE(ReadSpectra(bad, options, &spectra, &error));
+            EXPECT_NE(error.find("0.12a4"), std::string::npos) << error;
         }
     }
 }

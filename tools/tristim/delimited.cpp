@@ -20,17 +20,56 @@
 namespace tristim::cli {
 namespace {
 
-// Whether the four bytes at p are digits, and if so their value (first digit
-// in the lowest byte: little-endian machines).
-bool FourDigits(const char* p, uint32_t* value) {
-    uint32_t w = 0;
-    std::memcpy(&w, p, 4);
-    // A byte is a digit when its high half is 3 both as it is and with 6 added.
-    if (((w & 0xF0F0F0F0u) | (((w + 0x06060606u) & 0xF0F0F0F0u) >> 4)) != 0x33333333u) return false;
-    w -= 0x30303030u;
-    w = w * 10 + (w >> 8);  // pairs in bytes 0 and 2
-    *value = (w & 0xFF) * 100 + ((w >> 16) & 0xFF);
-    return true;
+// A cell of plain-number shape that one little-endian word holds with the
+// byte after it: `integer` digits, a point, `decimals` digits, the separator
+// (1 to 6 digits in all). Cells of one file mostly share a shape: a cell of
+// the shape of the one before is checked and read by a few word operations.
+struct CellShape {
+    int integer = 0, decimals = 0;  // 0: no shape yet
+    uint64_t pattern = 0;           // '0' at the digits, then '.' and the separator
+    uint64_t add = 0;               // per byte: 0x76 at a digit (values 10 and up carry), 0x7F elsewhere (1 and up)
+    uint64_t mask = 0;              // the top bit of each byte of the cell and its separator
+    uint64_t integer_bytes = 0;     // the bytes of the integer digits
+    unsigned shift = 0;             // bits that bring the digits to the top of the word
+    unsigned length = 0;            // bytes of the cell and its separator
+    double power = 0;               // 10^decimals
+};
+
+CellShape ShapeOf(int integer, int decimals, char separator) {
+    CellShape s;
+    if (integer < 1 || decimals < 1 || integer + decimals > 6) return s;
+    s.integer = integer;
+    s.decimals = decimals;
+    s.length = static_cast<unsigned>(integer + decimals + 2);
+    for (unsigned i = 0; i < s.length; ++i) {
+        const bool digit = i != static_cast<unsigned>(integer) && i + 1 != s.length;
+        const uint64_t c = digit ? '0' : i + 1 == s.length ? static_cast<unsigned char>(separator) : '.';
+        s.pattern |= c << (8 * i);
+        s.add |= uint64_t{digit ? 0x76u : 0x7Fu} << (8 * i);
+        s.mask |= uint64_t{0x80} << (8 * i);
+    }
+    s.integer_bytes = (uint64_t{1} << (8 * integer)) - 1;
+    s.shift = static_cast<unsigned>(8 * (8 - integer - decimals));
+    s.power = detail::kExactPowers[decimals];
+    return s;
+}
+
+// Whether the word w (the bytes at the cell, the first in the lowest byte)
+// is a cell of the shape and its separator; then y is w ^ s.pattern: the
+// digits' values, 0 at the point and the separator.
+bool ShapeMatches(uint64_t w, const CellShape& s, uint64_t* y) {
+    *y = w ^ s.pattern;
+    return ((((*y & 0x7F7F7F7F7F7F7F7FULL) + s.add) | *y) & s.mask) == 0;
+}
+
+// The digits of a matched cell as one integer: the point squeezed out, the
+// digits brought to the top bytes (most significant first), then pairs,
+// fours and eights combined by one multiplication each.
+uint64_t ShapeDigits(uint64_t y, const CellShape& s) {
+    uint64_t d = ((y & s.integer_bytes) | ((y >> 8) & ~s.integer_bytes)) << s.shift;
+    d = ((d * (1 + (10 << 8))) >> 8) & 0x00FF00FF00FF00FFULL;
+    d = ((d * (1 + (100 << 16))) >> 16) & 0x0000FFFF0000FFFFULL;
+    return (d * (1 + (uint64_t{10000} << 32))) >> 32;
 }
 
 // The largest of from and v[0..n) as a left-to-right scan finds it (the
@@ -263,50 +302,59 @@ class Reader {
     }
 
     // The values of a row of plain numbers (digits and a point, no spaces,
-    // quotes or exponents), scanned and read in one pass; count of them and
-    // nothing else. False, with nothing appended, for any other row, which the
-    // general path then reads (or refuses where it goes wrong).
-    bool FastValues(std::string_view rest, size_t count) {
-        std::vector<double>& values = out_.values;
-        const size_t start = values.size();
+    // quotes or exponents), scanned and read in one pass into out; count of
+    // them and nothing else. False for any other row, which the general path
+    // then reads (or refuses where it goes wrong).
+    bool FastValues(std::string_view rest, size_t count, double* out) {
         const char* p = rest.data();
         const char* const end = p + rest.size();
         const char separator = separator_;
-        // The byte after a line is '\n', '\r' or the terminating NUL of the text
-        // (ReadSpectra's contract), none of them a digit: the digit loops need
-        // no end test.
+        // Words are read where eight bytes are at hand before the end of the
+        // text; a row's last cell, which no separator closes, by the digit loops.
         constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-        const char* const fours_end = text_end_ - 3;
-        for (size_t n = 0; n < count; ++n) {
+        const char* const words_end = kLittleEndian ? text_end_ - 8 : nullptr;
+        CellShape& shape = shape_;
+        for (size_t n = 0;;) {
+            if (shape.length != 0 && p <= words_end && n + 1 < count) {
+                // A matched cell lies inside the line: the byte at its end is
+                // '\n', '\r' or the NUL after the text, neither digit nor point
+                // nor separator.
+                const size_t stop = std::min(count - 1, n + static_cast<size_t>(words_end - p) / shape.length + 1);
+                for (uint64_t w = 0, y = 0; n < stop; ++n, p += shape.length) {
+                    std::memcpy(&w, p, 8);
+                    if (!ShapeMatches(w, shape, &y)) break;
+                    out[n] = static_cast<double>(static_cast<int64_t>(ShapeDigits(y, shape))) / shape.power;
+                }
+            }
+            // The byte after a line is '\n', '\r' or the terminating NUL of
+            // the text (ReadSpectra's contract), none of them a digit: the
+            // digit loops need no end test.
             uint64_t m = 0;
             const char* const digits = p;
             for (unsigned d; (d = static_cast<unsigned char>(*p - '0')) < 10; ++p) m = m * 10 + d;
-            long total = static_cast<long>(p - digits), fraction = 0;
+            const long integer = static_cast<long>(p - digits);
+            long fraction = 0;
+            bool point = false;
             if (p != end && *p == '.') {
-                const char* const point = ++p;
-                // The first four decimals in one step (where four bytes are at
-                // hand before the end of the text), then one by one.
-                uint32_t four = 0;
-                if (kLittleEndian && p < fours_end && FourDigits(p, &four)) {
-                    m = m * 10000 + four;
-                    p += 4;
-                }
+                point = true;
+                const char* const first = ++p;
                 for (unsigned d; (d = static_cast<unsigned char>(*p - '0')) < 10; ++p) m = m * 10 + d;
-                fraction = static_cast<long>(p - point);
-                total += fraction;
+                fraction = static_cast<long>(p - first);
             }
+            const long total = integer + fraction;
             // 1 to 15 digits always fit (10^15 < 2^53): one comparison for most.
             if (static_cast<unsigned long>(total - 1) >= 15 && (total == 0 || total > 19 || m > (uint64_t{1} << 53)))
                 break;
             if (p > end) break;
-            values.push_back(static_cast<double>(static_cast<int64_t>(m)) / detail::kExactPowers[fraction]);
+            out[n] = static_cast<double>(static_cast<int64_t>(m)) / detail::kExactPowers[fraction];
             if (p == end) {
-                if (n + 1 == count) return true;
+                if (++n == count) return true;
                 break;
             }
-            if (*p++ != separator) break;
+            if (*p++ != separator || ++n == count) break;
+            if (point && (integer != shape.integer || fraction != shape.decimals))
+                shape = ShapeOf(static_cast<int>(integer), static_cast<int>(fraction), separator);
         }
-        values.resize(start);
         return false;
     }
 
@@ -447,7 +495,6 @@ class Reader {
         std::string_view line;
         while (lines_.Next(&line)) {
             if (IsBlank(line)) continue;
-            if (weights_ != nullptr) out_.values.clear();
             Cells c(line, separator_);
             std::string_view cell;
             c.Next(&cell);
@@ -458,12 +505,18 @@ class Reader {
             if (!out_.nm.empty() && nm <= out_.nm.back())
                 return Fail("wavelength " + Shown(cell) + " nm does not increase (previous row " +
                             Number(out_.nm.back()) + " nm)");
-            if (!c.done && FastValues(line.substr(c.pos), columns - 1)) {
-                if (weights_ != nullptr) SumWavelengthRow(nm);
-                out_.nm.push_back(nm);
-                out_.row_lines.push_back(lines_.number);
-                continue;
+            // Summing keeps one row, written over in place: no fresh zeros a row.
+            const size_t kept = weights_ != nullptr ? 0 : out_.values.size();
+            if (!c.done) {
+                out_.values.resize(kept + columns - 1);
+                if (FastValues(line.substr(c.pos), columns - 1, out_.values.data() + kept)) {
+                    if (weights_ != nullptr) SumWavelengthRow(nm);
+                    out_.nm.push_back(nm);
+                    out_.row_lines.push_back(lines_.number);
+                    continue;
+                }
             }
+            out_.values.resize(kept);
             size_t n = 1;
             for (; c.Next(&cell); ++n) {
                 if (n == columns)
@@ -562,10 +615,14 @@ class Reader {
             std::string_view cell;
             size_t n = 0;
             for (;; ++n) {
-                if (spectral_tail && n == first_spectral && !c.done &&
-                    FastValues(line.substr(c.pos), columns - first_spectral)) {
-                    n = columns;
-                    break;
+                if (spectral_tail && n == first_spectral && !c.done) {
+                    const size_t kept = out_.values.size(), count = columns - first_spectral;
+                    out_.values.resize(kept + count);
+                    if (FastValues(line.substr(c.pos), count, out_.values.data() + kept)) {
+                        n = columns;
+                        break;
+                    }
+                    out_.values.resize(kept);
                 }
                 if (!c.Next(&cell)) break;
                 if (n == columns)
@@ -606,6 +663,7 @@ class Reader {
     std::string& error_;
     Lines lines_;
     const char* text_end_ = nullptr;
+    CellShape shape_;  // of the last plain cell a separator closed
     const RowWeights* weights_ = nullptr;  // summing as the rows come; null: every value kept
     std::vector<size_t> served_;           // wavelength rows: the row each grid wavelength took
     size_t next_grid_ = 0;                 // the first grid wavelength no row has served yet
