@@ -197,15 +197,25 @@ bool Digits17(double v, uint64_t* digits, int* d) {
                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
     int dd = ((e2 + 52) * 78913) >> 18;
     if (dd >= -5 && dd <= 17) dd += std::fabs(v) >= kTens[dd + 5] ? 1 : 0;
+    const int shift = -e2;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int k = 16 - dd;  // digits = |v| * 10^k
         if (k < 0 || k > 22) return false;
-        const U128 product = static_cast<U128>(m) * kPowers128[k];
-        const int shift = -e2;
-        U128 q = product >> shift;
-        const U128 rest = product & ((static_cast<U128>(1) << shift) - 1);
-        const U128 half = static_cast<U128>(1) << (shift - 1);
-        q += (rest > half) | ((rest == half) & static_cast<bool>(q & 1));  // no branch: the bits decide at random
+        U128 q = 0;
+        if (shift <= 64 && k <= 19) {
+            // The product moved up so that the quotient is its high word and
+            // the rest its low one (q < 2^60, so nothing leaves the top): one
+            // addition rounds, carrying above half and at half when q is odd.
+            const U128 product = static_cast<U128>(m) * static_cast<uint64_t>(kPowers128[k]) << ((64 - shift) & 63);
+            const uint64_t high = static_cast<uint64_t>(product >> 64), low = static_cast<uint64_t>(product);
+            q = high + static_cast<uint64_t>((static_cast<U128>(low) + (high & 1) + 0x7FFFFFFFFFFFFFFFULL) >> 64);
+        } else {
+            const U128 product = static_cast<U128>(m) * kPowers128[k];
+            q = product >> shift;
+            const U128 rest = product & ((static_cast<U128>(1) << shift) - 1);
+            const U128 half = static_cast<U128>(1) << (shift - 1);
+            q += (rest > half) | ((rest == half) & static_cast<bool>(q & 1));  // no branch: the bits decide at random
+        }
         if (q >= 100000000000000000ULL) {
             ++dd;
             continue;
