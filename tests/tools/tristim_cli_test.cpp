@@ -308,6 +308,33 @@ TEST(FileLayout, AcceptsSpreadsheetExportsPercentAndStandardInput) {
     EXPECT_EQ(Tristim(XyzArgs("-", 10), from_stdin).out, expected.out);
 }
 
+// The label cells of --csv: a name as it is, quoted where it holds a comma or
+// a quote (quotes doubled), a long name whole, and the id or the sample's
+// number where the file gives no name. The numbers after them are alike.
+TEST(FileLayout, CsvLabelsAreNamesQuotedWhereNeededElseIdsOrNumbers) {
+    const std::string long_name(100, 'n');
+    const std::string spectrum = ",0.5,0.25,0.5\n";
+    const std::string named = WriteFixture("labels.csv", "SAMPLE_ID,SAMPLE_NAME,400,410,420\n1,plain" + spectrum +
+                                                             "2,\"a,b\"" + spectrum + "3,\"say \"\"hi\"\"\"" + spectrum +
+                                                             "4," + spectrum + "5," + long_name + spectrum);
+    const std::string unnamed = WriteFixture("numbered.csv", "400,410,420\n0.5,0.25,0.5\n0.5,0.25,0.5\n");
+    const struct {
+        std::string file;
+        std::vector<std::string> labels;
+    } cases[] = {{named, {"1,plain", "2,\"a,b\"", "3,\"say \"\"hi\"\"\"", "4,4", "5," + long_name}},
+                 {unnamed, {"1", "2"}}};
+    for (const auto& c : cases) {
+        const Output out = Tristim(XyzArgs(c.file, 10));
+        ASSERT_EQ(out.code, 0) << out.err;
+        const std::vector<std::string> lines = Lines(out.out);
+        ASSERT_EQ(lines.size(), c.labels.size() + 1) << out.out;
+        const std::string numbers = lines[1].substr(c.labels[0].size());
+        EXPECT_EQ(numbers.substr(0, 1), ",");
+        for (size_t i = 0; i < c.labels.size(); ++i)
+            EXPECT_EQ(lines[i + 1], c.labels[i] + numbers);
+    }
+}
+
 // ---- Malformed files ------------------------------------------------------------
 
 struct Malformed {

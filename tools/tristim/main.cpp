@@ -719,12 +719,15 @@ int ComputeXyz(const Options& o) {
     std::vector<SampleResult> rows;
     rows.reserve(file.samples);
     PrefaultForWriting(rows.data(), file.samples * sizeof(SampleResult));
-    rows.resize(file.samples);
     std::vector<double> y(file.bands()), r(w.y.size());
     const std::vector<size_t> direct = plan.interpolates ? std::vector<size_t>() : DirectBands(file.nm, first, w.pitch, last);
-    if (file.summed) {
-        for (size_t s = 0; s < file.samples; ++s) rows[s].v = {file.sums[3 * s], file.sums[3 * s + 1], file.sums[3 * s + 2]};
-    } else if (!direct.empty() && file.layout == Layout::kWavelengthRows) {
+    if (file.summed) {  // each row made once, not zeroed first
+        for (size_t s = 0; s < file.samples; ++s)
+            rows.push_back({{file.sums[3 * s], file.sums[3 * s + 1], file.sums[3 * s + 2]}});
+    } else {
+        rows.resize(file.samples);
+    }
+    if (!file.summed && !direct.empty() && file.layout == Layout::kWavelengthRows) {
         // Each row of the file is one wavelength for all samples: the sums run
         // over the rows, every sample's in the order of the weights, as
         // Tristimulus adds them, and across samples at once.

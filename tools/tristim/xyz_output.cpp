@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "text.h"
@@ -26,8 +27,15 @@ void AppendShortest(double v, std::string* out) {
 
 namespace {
 
+// Whether a CSV cell must be quoted: a plain byte loop, as names are short.
+bool NeedsQuotes(std::string_view s) {
+    for (const char c : s)
+        if (c == ',' || c == '"' || c == '\n') return true;
+    return false;
+}
+
 std::string CsvCell(const std::string& s) {
-    if (s.find_first_of(",\"\n") == std::string::npos) return s;
+    if (!NeedsQuotes(s)) return s;
     std::string q = "\"";
     for (char ch : s) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
     return q + "\"";
@@ -63,23 +71,27 @@ void WriteTable(const XyzHeader& h, const Spectra& file, const std::vector<Sampl
 void WriteCsv(const Spectra& file, const std::vector<SampleResult>& r, size_t from, size_t to, std::string* out) {
     if (from == 0) *out += HasIds(file) ? "id,sample,X,Y,Z,x,y,L*,a*,b*\n" : "sample,X,Y,Z,x,y,L*,a*,b*\n";
     out->reserve(out->size() + (to - from) * 200);
+    // A row in one append: a short plain name, then 8 commas and numbers of
+    // at most 24 characters, and the newline.
+    constexpr size_t kNameRoom = 64;
+    char buf[kNameRoom + 8 * 25 + kFormatG17Room];
     for (size_t s = from; s < to; ++s) {
         const SampleResult& v = r[s];
         if (HasIds(file)) *out += CsvCell(file.ids[s]) + ",";
-        std::string number;
-        const bool named = !file.names.empty() && !file.names[s].empty();
-        if (!named) number = file.Label(s);
-        const std::string& label = named ? file.names[s] : number;  // no copy of a name
-        if (label.find_first_of(",\"\n") == std::string::npos) *out += label;
-        else *out += CsvCell(label);
-        char buf[8 * 25 + kFormatG17Room];  // 8 commas and numbers of at most 24 characters
         char* p = buf;
+        const bool named = !file.names.empty() && !file.names[s].empty();
+        if (named && file.names[s].size() <= kNameRoom && !NeedsQuotes(file.names[s])) {
+            std::memcpy(p, file.names[s].data(), file.names[s].size());
+            p += file.names[s].size();
+        } else {
+            *out += CsvCell(file.Label(s));
+        }
         for (const double d : {v.v.X, v.v.Y, v.v.Z, v.x, v.y, v.L, v.a, v.b}) {
             *p++ = ',';
             p += FormatG17(d, p);
         }
+        *p++ = '\n';
         out->append(buf, static_cast<size_t>(p - buf));
-        *out += '\n';
     }
 }
 
