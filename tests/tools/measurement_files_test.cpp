@@ -285,6 +285,23 @@ std::string ManySampleRows(int rows) {
     return t;
 }
 
+// Wavelength rows with as many sample columns (summed two at a time).
+std::string ManyColumns(int columns) {
+    std::string t = "nm";
+    for (int c = 0; c < columns; ++c) t += ",c" + std::to_string(c);
+    t += "\n";
+    for (int nm = kFirst; nm <= kLast; nm += 10) {
+        t += std::to_string(nm);
+        for (int c = 0; c < columns; ++c) {
+            char cell[32];
+            std::snprintf(cell, sizeof cell, ",%.4f", Reflectance(c % 3, nm) + 0.0001 * c);
+            t += cell;
+        }
+        t += "\n";
+    }
+    return t;
+}
+
 TEST(SummedAsRead, GivesTheBitsOfEveryValueKept) {
     std::vector<double> close = Every(360, 10, 780);
     close.insert(close.begin() + 3, 380.0000005);
@@ -296,6 +313,8 @@ TEST(SummedAsRead, GivesTheBitsOfEveryValueKept) {
         {"FiveNmAtPitch1", Rows(Every(380, 5, 730), 1), {"--pitch", "1"}},
         {"RowsAHairApart", Rows(close, 1), {}},
         {"ManySampleRows", ManySampleRows(19), {}},
+        {"EvenColumns", ManyColumns(4), {}},
+        {"OddColumns", ManyColumns(7), {}},
     };
     for (const Summed& c : cases) {
         SCOPED_TRACE(c.name);

@@ -72,18 +72,34 @@ uint64_t ShapeDigits(uint64_t y, const CellShape& s) {
     return (d * (1 + (uint64_t{10000} << 32))) >> 32;
 }
 
+// Two doubles side by side, in one SSE2 register on x86-64 (GCC's vector
+// extension; two scalars elsewhere). Each lane's products, sums and
+// comparisons round and decide as the scalar operations do.
+typedef double Pair __attribute__((vector_size(16)));
+
+Pair LoadPair(const double* p) {
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void StorePair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+
 // The largest of from and v[0..n) as a left-to-right scan finds it (the
 // first of equals stays), in four independent chains: one chain of
 // comparisons is as slow as the reading. Equal values differ in their bits
 // only for 0 and -0: then the scan itself decides.
 double Largest(const double* v, size_t n, double from) {
-    double lane[4] = {from, from, from, from};
+    Pair low = {from, from}, high = low;
     size_t i = 0;
-    for (; i + 4 <= n; i += 4)
-        for (int k = 0; k < 4; ++k) lane[k] = v[i + k] > lane[k] ? v[i + k] : lane[k];
-    for (; i < n; ++i) lane[0] = v[i] > lane[0] ? v[i] : lane[0];
-    double largest = lane[0];
-    for (int k = 1; k < 4; ++k) largest = lane[k] > largest ? lane[k] : largest;
+    for (; i + 4 <= n; i += 4) {
+        const Pair a = LoadPair(v + i), b = LoadPair(v + i + 2);
+        low = a > low ? a : low;
+        high = b > high ? b : high;
+    }
+    double largest = low[0];
+    for (; i < n; ++i) largest = v[i] > largest ? v[i] : largest;
+    for (const double lane : {low[1], high[0], high[1]}) largest = lane > largest ? lane : largest;
     if (largest != 0) return largest;
     largest = from;
     for (i = 0; i < n; ++i) largest = v[i] > largest ? v[i] : largest;
@@ -397,9 +413,10 @@ class Reader {
         if (gave_up_) return;
         const size_t row = out_.nm.size();
         if (row == 0) {
-            out_.sums.reserve(3 * out_.samples);
-            PrefaultForWriting(out_.sums.data(), 3 * out_.samples * sizeof(double));
-            out_.sums.assign(3 * out_.samples, 0.0);
+            const size_t room = 6 * ((out_.samples + 1) / 2);  // pairs of samples
+            out_.sums.reserve(room);
+            PrefaultForWriting(out_.sums.data(), room * sizeof(double));
+            out_.sums.assign(room, 0.0);
             served_.assign(GridCount(), 0);
         }
         for (; next_grid_ < served_.size(); ++next_grid_) {
@@ -415,16 +432,37 @@ class Reader {
         }
     }
 
+    // The sums of two samples at a time: X X Y Y Z Z of each pair (a sample's
+    // three in a row once the rows are done), each its own chain in the
+    // grid's order.
     void AddRow(size_t grid, size_t row) {
         const double wx = weights_->x[grid], wy = weights_->y[grid], wz = weights_->z[grid];
+        const Pair px = {wx, wx}, py = {wy, wy}, pz = {wz, wz};
         const double* r = out_.values.data();
         double* sum = out_.sums.data();
-        for (size_t s = 0, n = out_.samples; s < n; ++s, sum += 3) {
+        const size_t n = out_.samples;
+        size_t s = 0;
+        for (; s + 2 <= n; s += 2, sum += 6) {
+            const Pair v = LoadPair(r + s);
+            StorePair(sum, LoadPair(sum) + v * px);
+            StorePair(sum + 2, LoadPair(sum + 2) + v * py);
+            StorePair(sum + 4, LoadPair(sum + 4) + v * pz);
+        }
+        if (s < n) {
             sum[0] = sum[0] + r[s] * wx;
-            sum[1] = sum[1] + r[s] * wy;
-            sum[2] = sum[2] + r[s] * wz;
+            sum[2] = sum[2] + r[s] * wy;
+            sum[4] = sum[4] + r[s] * wz;
         }
         served_[grid] = row;
+    }
+
+    void UnpairSums() {
+        double* sum = out_.sums.data();
+        for (size_t s = 0; s < out_.samples; s += 2, sum += 6) {
+            const double x0 = sum[0], x1 = sum[1], y0 = sum[2], y1 = sum[3], z0 = sum[4], z1 = sum[5];
+            sum[0] = x0, sum[1] = y0, sum[2] = z0, sum[3] = x1, sum[4] = y1, sum[5] = z1;
+        }
+        out_.sums.resize(3 * out_.samples);
     }
 
     // After the last row: the grid wavelengths above the data take it, and
@@ -438,6 +476,7 @@ class Reader {
         gave_up_ = plan.interpolates ||
                    DirectBands(out_.nm, weights_->first_nm, weights_->step_nm, weights_->last_nm) != served_;
         out_.summed = !gave_up_;
+        if (out_.summed) UnpairSums();
     }
 
     // Sample rows, kept kSampleBatch rows at a time: each sample's X, Y, Z
