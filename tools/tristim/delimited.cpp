@@ -481,8 +481,8 @@ class Reader {
 
     // Sample rows, kept kSampleBatch rows at a time: each sample's X, Y, Z
     // from its values at the grid's columns, each channel in the grid's
-    // order; the samples of a batch side by side, as one sample's sum is a
-    // chain of dependent additions.
+    // order; the samples of a batch side by side, two to a register, as one
+    // sample's sum is a chain of dependent additions.
     static constexpr size_t kSampleBatch = 8;
 
     void SampleRowRead() {
@@ -493,18 +493,23 @@ class Reader {
 
     void SumSampleRows() {
         const size_t bands = out_.nm.size(), rows = out_.values.size() / bands;
+        out_.values.resize(kSampleBatch * bands);  // a last batch short of rows: zeros, summed and dropped
         const double* r = out_.values.data();
-        double sum[3 * kSampleBatch] = {};
+        Pair sum[kSampleBatch / 2][3] = {};  // rows 2k and 2k + 1 side by side
         for (size_t i = 0; i < sample_bands_.size(); ++i) {
             const double wx = weights_->x[i], wy = weights_->y[i], wz = weights_->z[i];
+            const Pair px = {wx, wx}, py = {wy, wy}, pz = {wz, wz};
             const double* v = r + sample_bands_[i];
-            for (size_t k = 0; k < rows; ++k, v += bands) {
-                sum[3 * k] = sum[3 * k] + *v * wx;
-                sum[3 * k + 1] = sum[3 * k + 1] + *v * wy;
-                sum[3 * k + 2] = sum[3 * k + 2] + *v * wz;
+            for (size_t k = 0; k < kSampleBatch / 2; ++k, v += 2 * bands) {
+                const Pair two = {v[0], v[bands]};
+                sum[k][0] = sum[k][0] + two * px;
+                sum[k][1] = sum[k][1] + two * py;
+                sum[k][2] = sum[k][2] + two * pz;
             }
         }
-        out_.sums.insert(out_.sums.end(), sum, sum + 3 * rows);
+        for (size_t k = 0; k < rows; ++k)
+            for (int c = 0; c < 3; ++c) out_.sums.push_back(sum[k / 2][c][k % 2]);
+        out_.values.resize(rows * bands);
     }
 
     bool TooFew(size_t got, size_t expected, const std::string& what) {
