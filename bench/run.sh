@@ -6,7 +6,8 @@
 #   bench/run.sh --smoke   every measurement once, briefly: the test command's
 #                          check that the suite builds and runs (no figure is
 #                          judged)
-# Everything runs under LC_ALL=C, on a private shared block.
+# Everything runs under LC_ALL=C, on a private shared block. The build tree is
+# build/bench, or $TRISTIM_BENCH_BUILD.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,7 +18,7 @@ if [ $smoke = 1 ]; then
 else
   fresh_runs=31 min_time=0.2 repetitions=5 rounds=4 samples=20000 program_runs=7
 fi
-build=build/bench
+build=${TRISTIM_BENCH_BUILD:-build/bench}
 out=$build/results
 export LC_ALL=C TRISTIM_SHARED_BLOCK=private
 
