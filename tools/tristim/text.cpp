@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tristim::cli {
 namespace {
 
@@ -201,20 +205,21 @@ bool Digits17(double v, uint64_t* digits, int* d) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int k = 16 - dd;  // digits = |v| * 10^k
         if (k < 0 || k > 22) return false;
-        U128 q = 0;
+        uint64_t q = 0;
         if (shift <= 64 && k <= 19) {
             // The product moved up so that the quotient is its high word and
-            // the rest its low one (q < 2^60, so nothing leaves the top): one
-            // addition rounds, carrying above half and at half when q is odd.
+            // the rest its low one (q < 2^64, so nothing leaves the top): up
+            // above half, and at half when q is odd.
             const U128 product = static_cast<U128>(m) * static_cast<uint64_t>(kPowers128[k]) << ((64 - shift) & 63);
             const uint64_t high = static_cast<uint64_t>(product >> 64), low = static_cast<uint64_t>(product);
-            q = high + static_cast<uint64_t>((static_cast<U128>(low) + (high & 1) + 0x7FFFFFFFFFFFFFFFULL) >> 64);
+            q = high + (low > (uint64_t{1} << 63) - (high & 1) ? 1 : 0);
         } else {
             const U128 product = static_cast<U128>(m) * kPowers128[k];
-            q = product >> shift;
+            U128 wide = product >> shift;
             const U128 rest = product & ((static_cast<U128>(1) << shift) - 1);
             const U128 half = static_cast<U128>(1) << (shift - 1);
-            q += (rest > half) | ((rest == half) & static_cast<bool>(q & 1));  // no branch: the bits decide at random
+            wide += (rest > half) | ((rest == half) & static_cast<bool>(wide & 1));  // no branch: the bits decide at random
+            q = wide >> 64 != 0 ? ~uint64_t{0} : static_cast<uint64_t>(wide);
         }
         if (q >= 100000000000000000ULL) {
             ++dd;
@@ -224,13 +229,32 @@ bool Digits17(double v, uint64_t* digits, int* d) {
             --dd;
             continue;
         }
-        *digits = static_cast<uint64_t>(q);
+        *digits = q;
         *d = dd;
         return true;
     }
     return false;
 }
 
+#if defined(__SSE2__)
+// The sixteen decimal digits of n < 10^16 as characters, the first at the
+// lowest address, in two words: the digits of both halves of eight at once,
+// each step splitting every field in two by a multiplication (eights into
+// fours, fours into twos, twos into ones), the quotient to the lower half.
+void SixteenDigits(uint64_t n, uint64_t* first, uint64_t* second) {
+    const uint64_t high = n / 100000000;
+    __m128i x = _mm_set_epi64x(static_cast<int64_t>(n - high * 100000000), static_cast<int64_t>(high));
+    const __m128i fours = _mm_srli_epi64(_mm_mul_epu32(x, _mm_set1_epi64x(109951163)), 40);  // x / 10^4
+    x = _mm_or_si128(fours, _mm_slli_epi64(_mm_sub_epi64(x, _mm_mul_epu32(fours, _mm_set1_epi64x(10000))), 32));
+    const __m128i twos = _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi32(10486)), 4);  // x / 100
+    x = _mm_or_si128(twos, _mm_slli_epi32(_mm_sub_epi16(x, _mm_mullo_epi16(twos, _mm_set1_epi32(100))), 16));
+    const __m128i ones = _mm_srli_epi16(_mm_mullo_epi16(x, _mm_set1_epi16(103)), 10);  // x / 10
+    x = _mm_or_si128(ones, _mm_slli_epi16(_mm_sub_epi16(x, _mm_mullo_epi16(ones, _mm_set1_epi16(10))), 8));
+    x = _mm_or_si128(x, _mm_set1_epi8('0'));
+    *first = static_cast<uint64_t>(_mm_cvtsi128_si64(x));
+    *second = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(x, x)));
+}
+#else
 // The eight decimal digits of n < 10^8 as characters, the first in the
 // lowest byte (memory order on a little-endian machine): each step splits
 // every field in two by a multiplication, the quotient to the lower half.
@@ -239,8 +263,14 @@ uint64_t EightDigits(uint32_t n) {
     x = (x << 32) - ((x * 109951163) >> 40) * ((uint64_t{10000} << 32) - 1);  // 4 + 4
     x = (x << 16) - (((x * 10486) >> 20) & 0x0000007F0000007FULL) * ((uint64_t{100} << 16) - 1);  // 2 + 2
     x = (x << 8) - (((x * 103) >> 10) & 0x000F000F000F000FULL) * ((uint64_t{10} << 8) - 1);  // 1 + 1
-    return x;
+    return x | 0x3030303030303030ULL;
 }
+
+void SixteenDigits(uint64_t n, uint64_t* first, uint64_t* second) {
+    *first = EightDigits(static_cast<uint32_t>(n / 100000000));
+    *second = EightDigits(static_cast<uint32_t>(n % 100000000));
+}
+#endif
 
 }  // namespace
 
@@ -251,13 +281,13 @@ int FormatG17(double v, char* out) {
     // shift below stays under 128 bits); printf writes the rest.
     constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
     if (!kLittleEndian || !Digits17(v, &digits, &d) || d < -4 || d > 14) return std::snprintf(out, 32, "%.17g", v);
-    const uint64_t rest = digits % 10000000000000000ULL;
-    const uint64_t a = EightDigits(static_cast<uint32_t>(rest / 100000000));  // digits 1 to 8, as values
-    const uint64_t b = EightDigits(static_cast<uint32_t>(rest % 100000000));  // digits 9 to 16
+    const uint64_t first = digits / 10000000000000000ULL;
+    uint64_t wa = 0, wb = 0;  // digits 1 to 8 and 9 to 16
+    SixteenDigits(digits - first * 10000000000000000ULL, &wa, &wb);
     // The last digit that is not zero (trailing zeros go).
-    const int last = b != 0 ? 9 + (63 - __builtin_clzll(b)) / 8 : a != 0 ? 1 + (63 - __builtin_clzll(a)) / 8 : 0;
     constexpr uint64_t kZeros = 0x3030303030303030ULL;
-    const uint64_t wa = a | kZeros, wb = b | kZeros;
+    const uint64_t a = wa ^ kZeros, b = wb ^ kZeros;
+    const int last = b != 0 ? 9 + (63 - __builtin_clzll(b)) / 8 : a != 0 ? 1 + (63 - __builtin_clzll(a)) / 8 : 0;
     char* p = out;
     *p = '-';
     p += std::signbit(v) ? 1 : 0;
@@ -265,7 +295,7 @@ int FormatG17(double v, char* out) {
     // -d - 1 zeros when d < 0.
     if (d < 0) std::memcpy(p, "0.000", 5);  // d is -1 to -4
     char* const base = d >= 0 ? p : p + 1 - d;
-    base[0] = static_cast<char>('0' + digits / 10000000000000000ULL);
+    base[0] = static_cast<char>('0' + first);
     std::memcpy(base + 1, &wa, 8);
     std::memcpy(base + 9, &wb, 8);
     if (d < 0) return static_cast<int>(base + last + 1 - out);
