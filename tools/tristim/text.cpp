@@ -183,9 +183,22 @@ struct Powers128 {
 constexpr Powers128 kPowers128Table;
 constexpr const U128* kPowers128 = kPowers128Table.p;
 
+// The decimal exponent of |v| = m * 2^e2 (m of 53 bits): log10 of 2^(e2 + 52)
+// rounded down (78913 / 2^18 is log10 2 within 1e-6); |v| lies below
+// 2^(e2 + 53), so the exponent is this or one more, which a comparison with
+// the next power mostly settles (those below 1 are not exact: Digits17's
+// loop corrects the rare miss).
+int DecimalExponent(double v, int e2) {
+    static constexpr double kTens[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    int dd = ((e2 + 52) * 78913) >> 18;
+    if (dd >= -5 && dd <= 17) dd += std::fabs(v) >= kTens[dd + 5] ? 1 : 0;
+    return dd;
+}
+
 // 17 decimal digits of |v| (10^16 <= digits < 10^17) with v = digits * 10^(d - 16),
 // rounded half to even as printf rounds; false where 128 bits do not hold the product.
-bool Digits17(double v, uint64_t* digits, int* d) {
+[[gnu::noinline]] bool Digits17(double v, uint64_t* digits, int* d) {
     uint64_t bits = 0;
     std::memcpy(&bits, &v, sizeof bits);
     const int biased = static_cast<int>((bits >> 52) & 0x7FF);
@@ -193,34 +206,16 @@ bool Digits17(double v, uint64_t* digits, int* d) {
     const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
     const int e2 = biased - 1075;  // |v| = m * 2^e2
     if (e2 >= 0 || -e2 > 127) return false;
-    // log10 of 2^(e2 + 52), rounded down (78913 / 2^18 is log10 2 within 1e-6);
-    // |v| lies below 2^(e2 + 53), so the decimal exponent is this or one more,
-    // which a comparison with the next power mostly settles (those below 1 are
-    // not exact: the loop corrects the rare miss).
-    static constexpr double kTens[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
-                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
-    int dd = ((e2 + 52) * 78913) >> 18;
-    if (dd >= -5 && dd <= 17) dd += std::fabs(v) >= kTens[dd + 5] ? 1 : 0;
-    const int shift = -e2;
+    int dd = DecimalExponent(v, e2);
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int k = 16 - dd;  // digits = |v| * 10^k
         if (k < 0 || k > 22) return false;
-        uint64_t q = 0;
-        if (shift <= 64 && k <= 19) {
-            // The product moved up so that the quotient is its high word and
-            // the rest its low one (q < 2^64, so nothing leaves the top): up
-            // above half, and at half when q is odd.
-            const U128 product = static_cast<U128>(m) * static_cast<uint64_t>(kPowers128[k]) << ((64 - shift) & 63);
-            const uint64_t high = static_cast<uint64_t>(product >> 64), low = static_cast<uint64_t>(product);
-            q = high + (low > (uint64_t{1} << 63) - (high & 1) ? 1 : 0);
-        } else {
-            const U128 product = static_cast<U128>(m) * kPowers128[k];
-            U128 wide = product >> shift;
-            const U128 rest = product & ((static_cast<U128>(1) << shift) - 1);
-            const U128 half = static_cast<U128>(1) << (shift - 1);
-            wide += (rest > half) | ((rest == half) & static_cast<bool>(wide & 1));  // no branch: the bits decide at random
-            q = wide >> 64 != 0 ? ~uint64_t{0} : static_cast<uint64_t>(wide);
-        }
+        const U128 product = static_cast<U128>(m) * kPowers128[k];
+        const int shift = -e2;
+        U128 q = product >> shift;
+        const U128 rest = product & ((static_cast<U128>(1) << shift) - 1);
+        const U128 half = static_cast<U128>(1) << (shift - 1);
+        q += (rest > half) | ((rest == half) & static_cast<bool>(q & 1));  // no branch: the bits decide at random
         if (q >= 100000000000000000ULL) {
             ++dd;
             continue;
@@ -229,11 +224,34 @@ bool Digits17(double v, uint64_t* digits, int* d) {
             --dd;
             continue;
         }
-        *digits = q;
+        *digits = static_cast<uint64_t>(q);
         *d = dd;
         return true;
     }
     return false;
+}
+
+// Digits17 in 64-bit words for 10^-3 <= |v| < 10^15 (the values results
+// take): the product moved up so that the quotient is its high word and the
+// rest its low one (the quotient stays below 2^64, so nothing leaves the
+// top), rounded up above half and at half when odd. False for other values
+// and where the exponent's first guess misses (then Digits17 decides).
+bool Digits17Near(double v, uint64_t* digits, int* d) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    const int shift = 1075 - static_cast<int>((bits >> 52) & 0x7FF);  // |v| = m / 2^shift
+    if (static_cast<unsigned>(shift - 1) > 63) return false;
+    const int dd = DecimalExponent(v, -shift);
+    const int k = 16 - dd;  // digits = |v| * 10^k
+    if (static_cast<unsigned>(k - 2) > 17) return false;
+    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const U128 product = static_cast<U128>(m) * static_cast<uint64_t>(kPowers128[k]) << ((64 - shift) & 63);
+    const uint64_t high = static_cast<uint64_t>(product >> 64), low = static_cast<uint64_t>(product);
+    const uint64_t q = high + (low > (uint64_t{1} << 63) - (high & 1) ? 1 : 0);
+    if (q - 10000000000000000ULL >= 90000000000000000ULL) return false;
+    *digits = q;
+    *d = dd;
+    return true;
 }
 
 #if defined(__SSE2__)
@@ -280,7 +298,8 @@ int FormatG17(double v, char* out) {
     // Word-wide digits need a little-endian machine and d <= 14 (the tail
     // shift below stays under 128 bits); printf writes the rest.
     constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-    if (!kLittleEndian || !Digits17(v, &digits, &d) || d < -4 || d > 14) return std::snprintf(out, 32, "%.17g", v);
+    if (!kLittleEndian || (!Digits17Near(v, &digits, &d) && (!Digits17(v, &digits, &d) || d < -4 || d > 14)))
+        return std::snprintf(out, 32, "%.17g", v);
     const uint64_t first = digits / 10000000000000000ULL;
     uint64_t wa = 0, wb = 0;  // digits 1 to 8 and 9 to 16
     SixteenDigits(digits - first * 10000000000000000ULL, &wa, &wb);
