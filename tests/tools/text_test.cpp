@@ -44,10 +44,11 @@ TEST(FormatG17, WritesWhatPrintfWritesAtTheEdges) {
                             4.9406564584124654e-324, 2.2250738585072014e-308, 1.7976931348623157e308,
                             INFINITY, -INFINITY, NAN};
     for (const double v : cases) EXPECT_EQ(G17(v), Printf(v)) << Printf(v);
-    // Both sides of every power of ten the fast path meets: the digit count
-    // and the place of the point turn there.
-    for (int k = -6; k <= 18; ++k) {
-        double v = std::pow(10.0, k);
+    // Both sides of every power of ten the fast path meets (the digit count
+    // and the place of the point turn there) and of every power of two (the
+    // binary exponent decides which arithmetic serves).
+    for (int k = -6; k <= 18 + 70; ++k) {
+        double v = k <= 18 ? std::pow(10.0, k) : std::ldexp(1.0, k - 18 - 16);
         for (int step = 0; step < 4; ++step) v = std::nextafter(v, 0.0);
         for (int step = 0; step < 8; ++step, v = std::nextafter(v, INFINITY)) {
             EXPECT_EQ(G17(v), Printf(v)) << Printf(v);
