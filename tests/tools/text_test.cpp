@@ -67,9 +67,18 @@ TEST(FormatG17, WritesWhatPrintfWritesForManyValues) {
         // Results' range: 10^-5 to 10^17, both signs; and 4-decimal values.
         const double scaled = std::ldexp(static_cast<double>(r >> 11), -53) * std::pow(10.0, static_cast<int>(r % 23) - 5);
         const double decimals = static_cast<double>(r % 100000000) / 10000 * ((r >> 40) % 2 ? 1 : -1);
-        for (const double v : {any, scaled, decimals, -scaled}) {
+        const double row[] = {any, scaled, decimals, -scaled};
+        std::string expected;
+        for (const double v : row) {
+            expected += ";" + Printf(v);
             if (G17(v) == Printf(v)) continue;
             ADD_FAILURE() << G17(v) << " but printf writes " << Printf(v);
+            ++differ;
+        }
+        char cells[4 * 25 + kFormatG17Room];
+        const std::string written(cells, FormatG17Cells(row, 4, ';', cells));
+        if (written != expected) {
+            ADD_FAILURE() << written << " but printf writes " << expected;
             ++differ;
         }
     }

@@ -198,7 +198,7 @@ int DecimalExponent(double v, int e2) {
 
 // 17 decimal digits of |v| (10^16 <= digits < 10^17) with v = digits * 10^(d - 16),
 // rounded half to even as printf rounds; false where 128 bits do not hold the product.
-[[gnu::noinline]] bool Digits17(double v, uint64_t* digits, int* d) {
+bool Digits17(double v, uint64_t* digits, int* d) {
     uint64_t bits = 0;
     std::memcpy(&bits, &v, sizeof bits);
     const int biased = static_cast<int>((bits >> 52) & 0x7FF);
@@ -290,16 +290,10 @@ void SixteenDigits(uint64_t n, uint64_t* first, uint64_t* second) {
 }
 #endif
 
-}  // namespace
-
-int FormatG17(double v, char* out) {
-    uint64_t digits = 0;
-    int d = 0;
-    // Word-wide digits need a little-endian machine and d <= 14 (the tail
-    // shift below stays under 128 bits); printf writes the rest.
-    constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-    if (!kLittleEndian || (!Digits17Near(v, &digits, &d) && (!Digits17(v, &digits, &d) || d < -4 || d > 14)))
-        return std::snprintf(out, 32, "%.17g", v);
+// The text of v = digits * 10^(d - 16) (17 digits, -4 <= d <= 14) as "%.17g"
+// writes it, in words: the sign, the digits, the point (or "0." and zeros
+// before them), trailing zeros dropped.
+[[gnu::always_inline]] inline int WriteDigits17(uint64_t digits, int d, bool negative, char* out) {
     const uint64_t first = digits / 10000000000000000ULL;
     uint64_t wa = 0, wb = 0;  // digits 1 to 8 and 9 to 16
     SixteenDigits(digits - first * 10000000000000000ULL, &wa, &wb);
@@ -309,7 +303,7 @@ int FormatG17(double v, char* out) {
     const int last = b != 0 ? 9 + (63 - __builtin_clzll(b)) / 8 : a != 0 ? 1 + (63 - __builtin_clzll(a)) / 8 : 0;
     char* p = out;
     *p = '-';
-    p += std::signbit(v) ? 1 : 0;
+    p += negative ? 1 : 0;
     // The 17 digits in a row: after the sign when d >= 0, after "0." and
     // -d - 1 zeros when d < 0.
     if (d < 0) std::memcpy(p, "0.000", 5);  // d is -1 to -4
@@ -323,6 +317,38 @@ int FormatG17(double v, char* out) {
     std::memcpy(base + d + 2, &tail, 16);
     base[d + 1] = '.';
     return static_cast<int>(base + (last > d ? last + 2 : d + 1) - out);
+}
+
+// FormatG17 where the values results take do not serve: the general
+// digits, or printf (word-wide digits need a little-endian machine and
+// d <= 14, where the tail shift stays under 128 bits).
+[[gnu::noinline]] int FormatG17Rest(double v, char* out) {
+    uint64_t digits = 0;
+    int d = 0;
+    constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+    if (!kLittleEndian || !Digits17(v, &digits, &d) || d < -4 || d > 14) return std::snprintf(out, 32, "%.17g", v);
+    return WriteDigits17(digits, d, std::signbit(v), out);
+}
+
+// FormatG17, inlined into the loop of FormatG17Cells.
+[[gnu::always_inline]] inline int G17(double v, char* out) {
+    constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+    uint64_t digits = 0;
+    int d = 0;
+    if (!kLittleEndian || !Digits17Near(v, &digits, &d)) return FormatG17Rest(v, out);
+    return WriteDigits17(digits, d, std::signbit(v), out);
+}
+
+}  // namespace
+
+int FormatG17(double v, char* out) { return G17(v, out); }
+
+char* FormatG17Cells(const double* v, size_t n, char separator, char* out) {
+    for (size_t i = 0; i < n; ++i) {
+        *out++ = separator;
+        out += G17(v[i], out);
+    }
+    return out;
 }
 
 int FormatShortest(double v, char* out) {

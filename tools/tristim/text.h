@@ -2,6 +2,7 @@
 // locale's notation, wavelength labels, and bytes made safe to show.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -67,5 +68,9 @@ int FormatShortest(double v, char* out);
 // results take (1e-4 to 2^53); printf for the rest.
 constexpr int kFormatG17Room = 48;
 int FormatG17(double v, char* out);
+
+// A separator and FormatG17 of each of v[0..n) (",v0,v1" for ','), written
+// to out, which must hold 25 * n + kFormatG17Room bytes. Returns the end.
+char* FormatG17Cells(const double* v, size_t n, char separator, char* out);
 
 }  // namespace tristim::cli

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "text.h"
@@ -43,6 +42,20 @@ std::string CsvCell(const std::string& s) {
 
 bool HasIds(const Spectra& f) { return !f.ids.empty(); }
 
+// Sample s's name copied to *p and *p moved past it, where the sample has a
+// name of at most room bytes that needs no quotes; false, with *p as it was,
+// otherwise. One pass over the bytes checks and copies them.
+bool CopyPlainName(const Spectra& f, size_t s, size_t room, char** p) {
+    if (f.names.empty() || f.names[s].empty() || f.names[s].size() > room) return false;
+    char* q = *p;
+    for (const char c : f.names[s]) {
+        if (c == ',' || c == '"' || c == '\n') return false;
+        *q++ = c;
+    }
+    *p = q;
+    return true;
+}
+
 }  // namespace
 
 void WriteTable(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r, std::string* out) {
@@ -79,17 +92,9 @@ void WriteCsv(const Spectra& file, const std::vector<SampleResult>& r, size_t fr
         const SampleResult& v = r[s];
         if (HasIds(file)) *out += CsvCell(file.ids[s]) + ",";
         char* p = buf;
-        const bool named = !file.names.empty() && !file.names[s].empty();
-        if (named && file.names[s].size() <= kNameRoom && !NeedsQuotes(file.names[s])) {
-            std::memcpy(p, file.names[s].data(), file.names[s].size());
-            p += file.names[s].size();
-        } else {
-            *out += CsvCell(file.Label(s));
-        }
-        for (const double d : {v.v.X, v.v.Y, v.v.Z, v.x, v.y, v.L, v.a, v.b}) {
-            *p++ = ',';
-            p += FormatG17(d, p);
-        }
+        if (!CopyPlainName(file, s, kNameRoom, &p)) *out += CsvCell(file.Label(s));
+        const double numbers[] = {v.v.X, v.v.Y, v.v.Z, v.x, v.y, v.L, v.a, v.b};
+        p = FormatG17Cells(numbers, 8, ',', p);
         *p++ = '\n';
         out->append(buf, static_cast<size_t>(p - buf));
     }
