@@ -30,7 +30,7 @@ struct CellShape {
     uint64_t add = 0;               // per byte: 0x76 at a digit (values 10 and up carry), 0x7F elsewhere (1 and up)
     uint64_t mask = 0;              // the top bit of each byte of the cell and its separator
     uint64_t integer_bytes = 0;     // the bytes of the integer digits
-    unsigned shift = 0;             // bits that bring the digits to the top of the word
+    uint64_t pairs = 0;             // the first step's multiplier, times the shift that brings the digits to the top
     unsigned length = 0;            // bytes of the cell and its separator
     double power = 0;               // 10^decimals
 };
@@ -49,7 +49,7 @@ CellShape ShapeOf(int integer, int decimals, char separator) {
         s.mask |= uint64_t{0x80} << (8 * i);
     }
     s.integer_bytes = (uint64_t{1} << (8 * integer)) - 1;
-    s.shift = static_cast<unsigned>(8 * (8 - integer - decimals));
+    s.pairs = uint64_t{1 + (10 << 8)} << (8 * (8 - integer - decimals));
     s.power = detail::kExactPowers[decimals];
     return s;
 }
@@ -63,11 +63,11 @@ bool ShapeMatches(uint64_t w, const CellShape& s, uint64_t* y) {
 }
 
 // The digits of a matched cell as one integer: the point squeezed out, the
-// digits brought to the top bytes (most significant first), then pairs,
-// fours and eights combined by one multiplication each.
+// digits brought to the top bytes (most significant first) and combined in
+// pairs by one multiplication, then fours and eights by one each.
 uint64_t ShapeDigits(uint64_t y, const CellShape& s) {
-    uint64_t d = ((y & s.integer_bytes) | ((y >> 8) & ~s.integer_bytes)) << s.shift;
-    d = ((d * (1 + (10 << 8))) >> 8) & 0x00FF00FF00FF00FFULL;
+    uint64_t d = ((y & s.integer_bytes) | ((y >> 8) & ~s.integer_bytes)) * s.pairs;
+    d = (d >> 8) & 0x00FF00FF00FF00FFULL;
     d = ((d * (1 + (100 << 16))) >> 16) & 0x0000FFFF0000FFFFULL;
     return (d * (1 + (uint64_t{10000} << 32))) >> 32;
 }
