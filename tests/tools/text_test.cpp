@@ -16,6 +16,11 @@
 #include "spectra.h"
 #include "text.h"
 
+#if defined(__unix__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace tristim::cli {
 namespace {
 
@@ -84,6 +89,46 @@ TEST(FormatG17, WritesWhatPrintfWritesForManyValues) {
     }
 }
 
+// The text and its NUL at the very end of a readable page, an unreadable one
+// after it (where the system has mmap): a read past the NUL faults, also
+// where a sanitizer would not see a word that starts inside the text.
+class TextAtPageEnd {
+  public:
+    explicit TextAtPageEnd(const std::string& text) {
+#if defined(__unix__)
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        size_ = (text.size() + 1 + page - 1) / page * page + page;
+        void* map = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map != MAP_FAILED) {
+            map_ = static_cast<char*>(map);
+            mprotect(map_ + size_ - page, page, PROT_NONE);
+            text_ = map_ + size_ - page - text.size() - 1;
+        }
+#endif
+        if (text_ == nullptr) {
+            heap_ = std::make_unique<char[]>(text.size() + 1);
+            text_ = heap_.get();
+        }
+        std::memcpy(text_, text.c_str(), text.size() + 1);
+        view_ = std::string_view(text_, text.size());
+    }
+    ~TextAtPageEnd() {
+#if defined(__unix__)
+        if (map_ != nullptr) munmap(map_, size_);
+#endif
+    }
+    TextAtPageEnd(const TextAtPageEnd&) = delete;
+    TextAtPageEnd& operator=(const TextAtPageEnd&) = delete;
+    std::string_view view() const { return view_; }
+
+  private:
+    char* map_ = nullptr;
+    size_t size_ = 0;
+    std::unique_ptr<char[]> heap_;
+    char* text_ = nullptr;
+    std::string_view view_;
+};
+
 // Cells whose shapes follow one another in every way that matters to the
 // word-wide reader: the same shape again, one digit more or less, other
 // integer digits, the longest shape a word holds and one beyond it, cells no
@@ -94,6 +139,7 @@ const char* const kCells[] = {"0.1234", "0.5678", "0.12345", "0.123", "1.1234", 
 
 TEST(ReadSpectra, ReadsPlainCellsOfEveryShapeAsParseNumberDoes) {
     constexpr size_t kRows = 5, kColumns = 7, kCount = sizeof kCells / sizeof kCells[0];
+    const char* const kLastRow[kColumns] = {"0.5", "0.25", "12.5", "0.75", "3", "7", "10"};
     for (const char separator : {',', '\t'}) {
         for (const bool sample_rows : {false, true}) {
             // A wavelength per row (nm, then a column a sample), or a sample
@@ -105,22 +151,21 @@ TEST(ReadSpectra, ReadsPlainCellsOfEveryShapeAsParseNumberDoes) {
             for (size_t r = 0; r < kRows; ++r) {
                 text += "\n" + (sample_rows ? "r" + std::to_string(r) : std::to_string(400 + 10 * r));
                 for (size_t c = 0; c < kColumns; ++c) {
-                    const char* cell = kCells[(r * kColumns + c * 3) % kCount];
+                    // The last row is plain and ends in short cells: a word
+                    // read at the one before the last would pass the end.
+                    const char* cell = r + 1 == kRows ? kLastRow[c] : kCells[(r * kColumns + c * 3) % kCount];
                     text += separator + std::string(cell);
                     double v = 0;
                     ASSERT_EQ(ParseNumber(cell, &v), NumberRead::kOk) << cell;
                     expected.push_back(v);
                 }
             }
-            // Exactly the text and its NUL, so that a read past them is a
-            // fault the sanitizers see.
-            const std::unique_ptr<char[]> bytes(new char[text.size() + 1]);
-            std::memcpy(bytes.get(), text.c_str(), text.size() + 1);
+            const TextAtPageEnd bytes(text);
             ReadOptions options;
             options.reflectance = false;
             Spectra spectra;
             std::string error;
-            ASSERT_TRUE(ReadSpectra(std::string_view(bytes.get(), text.size()), options, &spectra, &error)) << error;
+            ASSERT_TRUE(ReadSpectra(bytes.view(), options, &spectra, &error)) << error;
             ASSERT_EQ(spectra.values.size(), expected.size());
             for (size_t r = 0; r < kRows; ++r)
                 for (size_t c = 0; c < kColumns; ++c) {
