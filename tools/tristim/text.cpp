@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
@@ -254,7 +254,7 @@ bool Digits17Near(double v, uint64_t* digits, int* d) {
     return true;
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 // The sixteen decimal digits of n < 10^16 as characters, the first at the
 // lowest address, in two words: the digits of both halves of eight at once,
 // each step splitting every field in two by a multiplication (eights into
