@@ -2,7 +2,8 @@
 // measurement file, either give spectra that keep every promise of the
 // Spectra record or a refusal with a message; never a crash, a hang, memory
 // beyond a few times the input, or raw bytes in a message. Number parsing is
-// checked against std::from_chars on the way, number printing against printf.
+// checked against std::from_chars on the way, number printing against printf,
+// and sums formed as the rows are read against the sums of every value kept.
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "grid.h"
 #include "spectra.h"
 #include "text.h"
 
@@ -74,6 +76,43 @@ void CheckNumber(std::string_view text) {
         Check(r == NumberRead::kOk, "from_chars reads a number that ParseNumber refuses");
 }
 
+// Read again with weights to sum as the rows come: the same outcome, and
+// where the rows were summed, the sums of every value kept (each sample's
+// X, Y, Z over the weights' wavelengths in their order, the nearest band
+// outside the data) to the bit.
+void CheckSummed(const std::string& text, const ReadOptions& options, bool whole_ok, const Spectra& whole) {
+    static const struct Weights {
+        double x[43], y[43], z[43];
+        Weights() {
+            for (int i = 0; i < 43; ++i) {
+                x[i] = 1.0 / (i + 3);
+                y[i] = 0.25 + i * 0.0625;
+                z[i] = i % 2 ? 1e-3 * i : 7.5;
+            }
+        }
+    } weights;
+    const RowWeights with = {360, 10, 780, weights.x, weights.y, weights.z};
+    ReadOptions summing = options;
+    summing.sum_with = &with;
+    Spectra summed;
+    std::string error;
+    const bool ok = ReadSpectra(text, summing, &summed, &error);
+    Check(ok == whole_ok, "summing as read changes whether the file is read");
+    if (!ok || !summed.summed) return;
+    Check(summed.samples == whole.samples && summed.sums.size() == 3 * whole.samples, "summed: not 3 sums a sample");
+    const std::vector<size_t> bands = DirectBands(whole.nm, 360, 10, 780);
+    for (size_t s = 0; s < whole.samples; ++s) {
+        double sum[3] = {0, 0, 0};
+        for (size_t i = 0; i < bands.size(); ++i) {
+            const double r = whole.At(s, bands[i]);
+            sum[0] = sum[0] + r * weights.x[i];
+            sum[1] = sum[1] + r * weights.y[i];
+            sum[2] = sum[2] + r * weights.z[i];
+        }
+        Check(std::memcmp(sum, &summed.sums[3 * s], sizeof sum) == 0, "sums as read differ from sums of the values");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -88,7 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.reflectance = (mode & 2) != 0;
     Spectra spectra;
     std::string error;
-    if (ReadSpectra(text, options, &spectra, &error)) {
+    const bool ok = ReadSpectra(text, options, &spectra, &error);
+    if (spectra.layout != Layout::kCgats) CheckSummed(text, options, ok, spectra);
+    if (ok) {
         CheckSpectra(spectra, text.size());
         // Plain rows take a one-pass path; a space after every separator sends
         // every cell through the general one, which must read the same.
