@@ -72,6 +72,20 @@ uint64_t ShapeDigits(uint64_t y, const CellShape& s) {
     return (d * (1 + (uint64_t{10000} << 32))) >> 32;
 }
 
+// The values of the cells of shape s from p on, up to `most` of them and
+// the first that differs, into out; returns how many. A loop of its own, so
+// that its constants stay in registers.
+[[gnu::noinline]] size_t ReadShaped(const char* p, size_t most, const CellShape& shape, double* out) {
+    const CellShape s = shape;  // a copy that no value written can alias
+    size_t n = 0;
+    for (uint64_t w = 0, y = 0; n < most; ++n, p += s.length) {
+        std::memcpy(&w, p, 8);
+        if (!ShapeMatches(w, s, &y)) break;
+        out[n] = static_cast<double>(static_cast<int64_t>(ShapeDigits(y, s))) / s.power;
+    }
+    return n;
+}
+
 // Two doubles side by side, in one SSE2 register on x86-64 (GCC's vector
 // extension; two scalars elsewhere). Each lane's products, sums and
 // comparisons round and decide as the scalar operations do.
@@ -233,6 +247,9 @@ class Reader {
         }
         separator_ = header.find(',') == std::string_view::npos && header.find('\t') != std::string_view::npos
                          ? '\t' : ',';
+        for (int integer = 1; integer <= kShapeDigits; ++integer)
+            for (int decimals = 1; decimals <= kShapeDigits; ++decimals)
+                shapes_[integer][decimals] = ShapeOf(integer, decimals, separator_);
         // Room for every cell at once (a vector that grows fills fresh pages
         // at each step), within the limit on columns.
         std::vector<std::string> cells;
@@ -335,12 +352,10 @@ class Reader {
                 // A matched cell lies inside the line: the byte at its end is
                 // '\n', '\r' or the NUL after the text, neither digit nor point
                 // nor separator.
-                const size_t stop = std::min(count - 1, n + static_cast<size_t>(words_end - p) / shape.length + 1);
-                for (uint64_t w = 0, y = 0; n < stop; ++n, p += shape.length) {
-                    std::memcpy(&w, p, 8);
-                    if (!ShapeMatches(w, shape, &y)) break;
-                    out[n] = static_cast<double>(static_cast<int64_t>(ShapeDigits(y, shape))) / shape.power;
-                }
+                const size_t most = std::min(count - 1 - n, static_cast<size_t>(words_end - p) / shape.length + 1);
+                const size_t read = ReadShaped(p, most, shape, out + n);
+                n += read;
+                p += read * shape.length;
             }
             // The byte after a line is '\n', '\r' or the terminating NUL of
             // the text (ReadSpectra's contract), none of them a digit: the
@@ -368,8 +383,10 @@ class Reader {
                 break;
             }
             if (*p++ != separator || ++n == count) break;
-            if (point && (integer != shape.integer || fraction != shape.decimals))
-                shape = ShapeOf(static_cast<int>(integer), static_cast<int>(fraction), separator);
+            if (point && (integer != shape.integer || fraction != shape.decimals)) {
+                const bool held = integer <= kShapeDigits && fraction <= kShapeDigits;
+                shape = shapes_[held ? integer : 0][held ? fraction : 0];
+            }
         }
         return false;
     }
@@ -707,7 +724,13 @@ class Reader {
     std::string& error_;
     Lines lines_;
     const char* text_end_ = nullptr;
-    CellShape shape_;  // of the last plain cell a separator closed
+    // The shapes of plain cells with this separator, by integer digits and
+    // decimals (those a word cannot hold, and those with no digits on a side,
+    // have length 0), made once for the file; and that of the last plain
+    // cell a separator closed.
+    static constexpr long kShapeDigits = 6;
+    CellShape shapes_[kShapeDigits + 1][kShapeDigits + 1];
+    CellShape shape_;
     const RowWeights* weights_ = nullptr;  // summing as the rows come; null: every value kept
     std::vector<size_t> served_;           // wavelength rows: the row each grid wavelength took
     size_t next_grid_ = 0;                 // the first grid wavelength no row has served yet
