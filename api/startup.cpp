@@ -1,7 +1,5 @@
 #include "api/startup.h"
 
-#include <cstring>
-
 #include "data/builtin_tables.h"
 #include "store/arena.h"
 #include "store/ids.h"
@@ -30,11 +28,12 @@ void RegisterBuiltInObservers() {
 }
 
 void StoreBuiltInSpectra() {
-    double work[421] = {};
     for (const data::BuiltInIlluminantRecord* r : data::BuiltInIlluminantTables) {
-        std::memcpy(work, r->values, sizeof work);
         if (!store::IsAcceptedIlluminant(r->illuminant)) continue;
-        const IlluminantRecord record{r->kind, r->first_wavelength, r->last_wavelength, r->step, work};
+        // The header's record is not const-qualified; the store only reads
+        // the values (and a start-up from the image not even that).
+        const IlluminantRecord record{r->kind, r->first_wavelength, r->last_wavelength, r->step,
+                                      const_cast<double*>(r->values)};
         store::StoreIlluminant(r->illuminant, record);
     }
 }

@@ -16,7 +16,7 @@ smoke=0
 if [ $smoke = 1 ]; then
   fresh_runs=3 min_time=0.001 repetitions=1 rounds=1 samples=200 program_runs=1
 else
-  fresh_runs=31 min_time=0.2 repetitions=5 rounds=4 samples=20000 program_runs=7
+  fresh_runs=31 min_time=0.2 repetitions=5 rounds=4 samples=20000 program_runs=21
 fi
 build=${TRISTIM_BENCH_BUILD:-build/bench}
 out=$build/results
