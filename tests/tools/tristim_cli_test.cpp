@@ -335,6 +335,39 @@ TEST(FileLayout, CsvLabelsAreNamesQuotedWhereNeededElseIdsOrNumbers) {
     }
 }
 
+// A file of more samples than one run of CSV lines (the program formats big
+// files a few thousand lines at a time, on several threads): every sample's
+// line comes once, in the file's order, and is the line the same sample gets
+// in a small file. The samples checked sit at the edges of runs and rounds.
+TEST(FileLayout, CsvOfManySamplesKeepsEveryLineInOrder) {
+    constexpr int kSamples = 2 * 8 * 2048 + 77;
+    const auto value = [](int s, int row) { return std::to_string(1 + (s * 7 + row * 3) % 997) + "e-3"; };
+    std::string names = "nm", rows[2] = {"500", "510"};
+    for (int s = 0; s < kSamples; ++s) {
+        names += ",s" + std::to_string(s);
+        for (int r = 0; r < 2; ++r) rows[r] += "," + value(s, r);
+    }
+    const Output big = Tristim(XyzArgs(WriteFixture("many.csv", names + "\n" + rows[0] + "\n" + rows[1] + "\n"), 10));
+    ASSERT_EQ(big.code, 0) << big.err;
+    const std::vector<std::string> lines = Lines(big.out);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kSamples) + 1);
+    for (int s = 0; s < kSamples; ++s) ASSERT_EQ(lines[s + 1].substr(0, lines[s + 1].find(',')), "s" + std::to_string(s));
+
+    const int edges[] = {0, 1, 255, 256, 2047, 2048, 2049, 16383, 16384, 16385, 32767, 32768, kSamples - 1};
+    std::string small_names = "nm", small_rows[2] = {"500", "510"};
+    for (const int s : edges) {
+        small_names += ",s" + std::to_string(s);
+        for (int r = 0; r < 2; ++r) small_rows[r] += "," + value(s, r);
+    }
+    const Output small = Tristim(XyzArgs(
+        WriteFixture("edges.csv", small_names + "\n" + small_rows[0] + "\n" + small_rows[1] + "\n"), 10));
+    ASSERT_EQ(small.code, 0) << small.err;
+    const std::vector<std::string> expected = Lines(small.out);
+    ASSERT_EQ(expected.size(), std::size(edges) + 1);
+    EXPECT_EQ(lines[0], expected[0]);
+    for (size_t i = 0; i < std::size(edges); ++i) EXPECT_EQ(lines[edges[i] + 1], expected[i + 1]) << edges[i];
+}
+
 // ---- Malformed files ------------------------------------------------------------
 
 struct Malformed {

@@ -815,14 +815,9 @@ int ComputeXyz(const Options& o) {
     Sink sink;
     if (const int rc = OpenSink(o, &sink)) return rc;
     if (o.format == Format::kCsv) {
-        // In blocks, so that a big file's results need no memory of their own
-        // (and the block stays in the cache).
-        constexpr size_t kBlock = 256;
-        for (size_t from = 0; from < file.samples; from += kBlock) {
-            out.clear();
-            WriteCsv(file, rows, from, std::min(file.samples, from + kBlock), &out);
-            sink.Put(out);
-        }
+        // A few thousand lines at a time, so that a big file's results need
+        // little memory of their own.
+        WriteCsvRows(file, rows, [&](const std::string& lines) { sink.Put(lines); });
     } else {
         sink.Put(out);
     }

@@ -1,7 +1,11 @@
 #include "xyz_output.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "text.h"
@@ -97,6 +101,43 @@ void WriteCsv(const Spectra& file, const std::vector<SampleResult>& r, size_t fr
         p = FormatG17Cells(numbers, 8, ',', p);
         *p++ = '\n';
         out->append(buf, static_cast<size_t>(p - buf));
+    }
+}
+
+void WriteCsvRows(const Spectra& file, const std::vector<SampleResult>& r,
+                  const std::function<void(const std::string&)>& put) {
+    // Runs of kRun samples, one a thread, formatted kBlock at a time so that
+    // the block being written stays in the cache; a round's runs are put in
+    // order once all are made. The numbers' digits are most of the program's
+    // time once the file is read, and each sample's line depends on no other.
+    constexpr size_t kBlock = 256, kRun = 2048;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::min<size_t>({cores, 8, (file.samples + kRun - 1) / kRun});
+    std::vector<std::string> runs(std::max<size_t>(threads, 1));  // one a thread, kept from round to round
+    std::vector<char> failed(runs.size(), 0);
+    for (size_t round = 0; round < file.samples; round += runs.size() * kRun) {
+        const auto format = [&](size_t t) {
+            try {
+                runs[t].clear();
+                const size_t from = std::min(file.samples, round + t * kRun);
+                const size_t to = std::min(file.samples, from + kRun);
+                for (size_t b = from; b < to; b += kBlock) WriteCsv(file, r, b, std::min(to, b + kBlock), &runs[t]);
+            } catch (...) {
+                failed[t] = 1;
+            }
+        };
+        std::vector<std::thread> workers;
+        for (size_t t = 1; t < runs.size(); ++t) {
+            try {
+                workers.emplace_back(format, t);
+            } catch (const std::system_error&) {
+                format(t);  // no thread to be had: this one does it
+            }
+        }
+        format(0);
+        for (std::thread& w : workers) w.join();
+        if (std::find(failed.begin(), failed.end(), 1) != failed.end()) throw std::bad_alloc();
+        for (const std::string& run : runs) put(run);
     }
 }
 

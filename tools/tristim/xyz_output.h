@@ -2,6 +2,7 @@
 // table, CSV, JSON and CGATS.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,11 @@ struct XyzHeader {
 void WriteTable(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r, std::string* out);
 // Samples [from, to); the header line with the first.
 void WriteCsv(const Spectra& file, const std::vector<SampleResult>& r, size_t from, size_t to, std::string* out);
+// Every sample's CSV line, the header line first, handed to put in order a
+// few thousand lines at a time; the lines of one round are formatted by
+// threads of their own where there are enough of them.
+void WriteCsvRows(const Spectra& file, const std::vector<SampleResult>& r,
+                  const std::function<void(const std::string&)>& put);
 void WriteJson(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r, std::string* out);
 // CGATS input (source holds its text) keeps every keyword and field and gains
 // or replaces XYZ_X XYZ_Y XYZ_Z LAB_L LAB_A LAB_B; other input becomes a new
