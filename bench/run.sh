@@ -61,6 +61,7 @@ for _ in $(seq "$fresh_runs"); do "$probe" fresh >>"$out/fresh.txt"; done
 program_ns=()
 for layout in wavelength-rows sample-rows; do
   "$probe" samples "$out/$layout.csv" "$samples" "$layout"
+  sync "$out/$layout.csv"  # its writeback kept out of the timed runs
   xyz=("$program" xyz "$out/$layout.csv" --observer 1931 --illuminant D65 --csv)
   if "${xyz[@]}" >/dev/null 2>"$out/$layout.err"; then
     program_ns+=("$layout=$("$probe" time "$program_runs" "${xyz[@]}")")
