@@ -32,7 +32,7 @@ struct TeardownRegistration {
 };
 const TeardownRegistration g_teardown;
 
-// Ends the start-up image's use also when a stage throws: later writes must land.
+// Ends the start-up image's use, also when a stage throws: later writes must land.
 struct ImageUse {
     ImageUse() = default;
     ImageUse(const ImageUse&) = delete;
@@ -49,15 +49,17 @@ int32_t InitializeStores() {
     // sets of the start-up image: their arrays are taken from it as they are,
     // and the pass's are not computed again.
     const data::StartupImage& image = data::kStartupImage;
-    const bool from_image =
-        api::StoresEmpty() && store::UseArenaImage({image.values, image.sizes, image.arrays});
-    const ImageUse image_use;
-    api::StoreBuiltInData();
-    // The process keeps the environment's default locale from here on.
-    std::setlocale(LC_ALL, "");
-    const bool derived = from_image && api::StoreDerivedSetsOfImage(image);
+    bool derived = false;
+    {
+        const bool from_image =
+            api::StoresEmpty() && store::UseArenaImage({image.values, image.sizes, image.arrays});
+        const ImageUse image_use;
+        api::StoreBuiltInData();
+        // The process keeps the environment's default locale from here on.
+        std::setlocale(LC_ALL, "");
+        derived = from_image && api::StoreDerivedSetsOfImage(image);
+    }
     // Whatever the image did not give, the pass computes and writes.
-    store::EndArenaImage();
     if (!derived) derive::DeriveWeightSets();
     block::SetCurrentPitch(10);
     return store::MakeCapabilityList(10);

@@ -26,7 +26,7 @@ Arena g_arena{nullptr, nullptr, 0, 0};
 struct ImageState {
     ArenaImage image;
     double* next;        // where the next take of the sequence lands
-    size_t next_take;    // its index in image.sizes: the takes served
+    size_t next_take;    // its index in image.sizes
     bool in_use;         // until EndArenaImage or a take off the sequence
     bool used;
 };
@@ -110,10 +110,7 @@ const double* ImageArrayAhead(size_t k) {
     return nullptr;
 }
 
-size_t EndArenaImage() {
-    g_image.in_use = false;
-    return g_image.next_take;
-}
+void EndArenaImage() { g_image.in_use = false; }
 
 void RecordTakes(std::vector<Take>* takes) { g_record = takes; }
 

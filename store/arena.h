@@ -50,8 +50,7 @@ bool UseArenaImage(const ArenaImage& image);
 // Where the k-th take from now will land in the image, or null past its end.
 const double* ImageArrayAhead(size_t k);
 // Ends the image's use: later takes come from the blocks, later writes land.
-// Returns how many takes came from the image.
-size_t EndArenaImage();
+void EndArenaImage();
 
 // Every array taken from here on is appended to *takes (null: none), as the
 // start-up image's generator needs.

@@ -391,6 +391,15 @@ class Reader {
         return false;
     }
 
+    // FastValues of a row's cells into the values from kept on; where it
+    // declines, the values are kept ones only again.
+    bool FastRow(std::string_view rest, size_t kept, size_t count) {
+        out_.values.resize(kept + count);
+        if (FastValues(rest, count, out_.values.data() + kept)) return true;
+        out_.values.resize(kept);
+        return false;
+    }
+
     void Finish() {
         if (underflows_ > 0)
             out_.notes.push_back(first_underflow_ + " is too small to represent and reads as 0" +
@@ -568,14 +577,11 @@ class Reader {
                             Number(out_.nm.back()) + " nm)");
             // Summing keeps one row, written over in place: no fresh zeros a row.
             const size_t kept = weights_ != nullptr ? 0 : out_.values.size();
-            if (!c.done) {
-                out_.values.resize(kept + columns - 1);
-                if (FastValues(line.substr(c.pos), columns - 1, out_.values.data() + kept)) {
-                    if (weights_ != nullptr) SumWavelengthRow(nm);
-                    out_.nm.push_back(nm);
-                    out_.row_lines.push_back(lines_.number);
-                    continue;
-                }
+            if (!c.done && FastRow(line.substr(c.pos), kept, columns - 1)) {
+                if (weights_ != nullptr) SumWavelengthRow(nm);
+                out_.nm.push_back(nm);
+                out_.row_lines.push_back(lines_.number);
+                continue;
             }
             out_.values.resize(kept);
             size_t n = 1;
@@ -676,14 +682,10 @@ class Reader {
             std::string_view cell;
             size_t n = 0;
             for (;; ++n) {
-                if (spectral_tail && n == first_spectral && !c.done) {
-                    const size_t kept = out_.values.size(), count = columns - first_spectral;
-                    out_.values.resize(kept + count);
-                    if (FastValues(line.substr(c.pos), count, out_.values.data() + kept)) {
-                        n = columns;
-                        break;
-                    }
-                    out_.values.resize(kept);
+                if (spectral_tail && n == first_spectral && !c.done &&
+                    FastRow(line.substr(c.pos), out_.values.size(), columns - first_spectral)) {
+                    n = columns;
+                    break;
                 }
                 if (!c.Next(&cell)) break;
                 if (n == columns)

@@ -30,12 +30,11 @@ void AppendShortest(double v, std::string* out) {
 
 namespace {
 
+// The bytes that make a CSV cell quoted.
+bool NeedsQuotes(char c) { return c == ',' || c == '"' || c == '\n'; }
+
 // Whether a CSV cell must be quoted: a plain byte loop, as names are short.
-bool NeedsQuotes(std::string_view s) {
-    for (const char c : s)
-        if (c == ',' || c == '"' || c == '\n') return true;
-    return false;
-}
+bool NeedsQuotes(std::string_view s) { return std::any_of(s.begin(), s.end(), [](char c) { return NeedsQuotes(c); }); }
 
 std::string CsvCell(const std::string& s) {
     if (!NeedsQuotes(s)) return s;
@@ -53,7 +52,7 @@ bool CopyPlainName(const Spectra& f, size_t s, size_t room, char** p) {
     if (f.names.empty() || f.names[s].empty() || f.names[s].size() > room) return false;
     char* q = *p;
     for (const char c : f.names[s]) {
-        if (c == ',' || c == '"' || c == '\n') return false;
+        if (NeedsQuotes(c)) return false;
         *q++ = c;
     }
     *p = q;
@@ -106,11 +105,10 @@ void WriteCsv(const Spectra& file, const std::vector<SampleResult>& r, size_t fr
 
 void WriteCsvRows(const Spectra& file, const std::vector<SampleResult>& r,
                   const std::function<void(const std::string&)>& put) {
-    // Runs of kRun samples, one a thread, formatted kBlock at a time so that
-    // the block being written stays in the cache; a round's runs are put in
-    // order once all are made. The numbers' digits are most of the program's
-    // time once the file is read, and each sample's line depends on no other.
-    constexpr size_t kBlock = 256, kRun = 2048;
+    // Runs of kRun samples, one a thread; a round's runs are put in order once
+    // all are made. The numbers' digits are most of the program's time once
+    // the file is read, and each sample's line depends on no other.
+    constexpr size_t kRun = 2048;
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t threads = std::min<size_t>({cores, 8, (file.samples + kRun - 1) / kRun});
     std::vector<std::string> runs(std::max<size_t>(threads, 1));  // one a thread, kept from round to round
@@ -121,7 +119,7 @@ void WriteCsvRows(const Spectra& file, const std::vector<SampleResult>& r,
                 runs[t].clear();
                 const size_t from = std::min(file.samples, round + t * kRun);
                 const size_t to = std::min(file.samples, from + kRun);
-                for (size_t b = from; b < to; b += kBlock) WriteCsv(file, r, b, std::min(to, b + kBlock), &runs[t]);
+                WriteCsv(file, r, from, to, &runs[t]);
             } catch (...) {
                 failed[t] = 1;
             }
