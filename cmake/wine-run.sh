@@ -43,10 +43,12 @@ set +e
 "$wine" "$@" </dev/null >"$out" 2>"$err"
 status=$?
 # Now and then Wine fails to start a program with an internal error of its
-# own start-up, before the program runs at all: that start is tried once more.
-# A program that ran and failed is never run again.
-if [ "$status" != 0 ] && grep -q '^wine: failed to start' "$err"; then
-  echo "note: Wine failed to start $1 ($(grep -m1 '^wine: failed to start' "$err" | tr -d '\r')); starting it again" >&2
+# own start-up, before the program runs at all, saying so or leaving no word
+# and no output (the programs run here all write something): that start is
+# tried once more. A program that ran and failed is never run again.
+if [ "$status" != 0 ] && { grep -q '^wine: failed to start' "$err" || [ ! -s "$out" -a ! -s "$err" ]; }; then
+  reason=$(grep -m1 '^wine: failed to start' "$err" | tr -d '\r' || true)
+  echo "note: Wine failed to start $1 (${reason:-status $status, no output}); starting it again" >&2
   "$wine" "$@" </dev/null >"$out" 2>"$err"
   status=$?
 fi
