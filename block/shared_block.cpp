@@ -1,6 +1,5 @@
 #include "block/shared_block.h"
 
-#include <cstdlib>
 #include <algorithm>
 #include <cstring>
 
@@ -16,19 +15,26 @@ bool IsNameCharacter(char c) {
            c == '-';
 }
 
-// Maps the block when the library is loaded and unmaps it when it is unloaded,
-// so that the pitch is one block's for as long as the library is loaded.
+// The block is settled at the first export call, not at load, so that a
+// program can choose it (TRISTIM_SHARED_BLOCK) before it calls; from then on
+// the pitch is that block's until the library is unloaded. Constant-initialised
+// and only read or written under the export lock.
 struct BlockMapping {
     SharedBlock* block;
-    BlockMapping() : block(nullptr) {
-        const BlockChoice choice = ChooseBlock(std::getenv("TRISTIM_SHARED_BLOCK"));
-        if (choice.shared) block = MapSharedBlock(choice.name);
-    }
+    bool settled;
     ~BlockMapping() {
         if (block != nullptr) UnmapSharedBlock(block);
     }
 };
-BlockMapping g_mapping;
+BlockMapping g_mapping{nullptr, false};
+
+SharedBlock& Settle() {
+    char setting[kSettingSize];
+    const BlockChoice choice = ChooseBlock(ReadBlockSetting(setting) ? setting : nullptr);
+    if (choice.shared) g_mapping.block = MapSharedBlock(choice.name);
+    g_mapping.settled = true;
+    return g_mapping.block != nullptr ? *g_mapping.block : g_private_block;
+}
 
 }  // namespace
 
@@ -46,6 +52,7 @@ BlockChoice ChooseBlock(const char* setting) {
 }
 
 SharedBlock& Shared() {
+    if (!g_mapping.settled) return Settle();
     return g_mapping.block != nullptr ? *g_mapping.block : g_private_block;
 }
 

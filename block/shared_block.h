@@ -34,8 +34,8 @@ static_assert(sizeof(SharedBlock) == 8 + 24 + 6 * kBufferDoubles * 8);
 constexpr int kSharedBlockVersion = 1;
 
 // The block mapped for this process: the shared one, or a private zeroed block
-// when the shared one cannot be had or is not wanted. Never null while the
-// library is loaded.
+// when the shared one cannot be had or is not wanted. The first call settles
+// which, from TRISTIM_SHARED_BLOCK as it is then; callers hold the export lock.
 SharedBlock& Shared();
 
 // The pitch is read and written by other processes at any moment; each access
@@ -43,7 +43,7 @@ SharedBlock& Shared();
 int16_t CurrentPitch();
 void SetCurrentPitch(int16_t pitch);
 
-// Which block a process maps, from TRISTIM_SHARED_BLOCK read once at load:
+// Which block a process maps, from TRISTIM_SHARED_BLOCK read once:
 // unset or empty, the user's block; "private", none (a block of this process
 // alone); a name of 1 to 64 characters from A-Z a-z 0-9 _ -, the user's block
 // of that name; anything else, none.
@@ -53,9 +53,15 @@ struct BlockChoice {
 };
 BlockChoice ChooseBlock(const char* setting);
 
-// Platform mechanism, one implementation per platform. MapSharedBlock returns
-// null when no shared block can be created or opened safely. name is empty
-// for the user's default block.
+// Platform mechanism, one implementation per platform.
+//
+// ReadBlockSetting: the value of TRISTIM_SHARED_BLOCK into setting, or false
+// when it is unset. A value too long for setting reads as "\x01", which names
+// no block (so the process keeps a private one).
+constexpr size_t kSettingSize = 128;
+bool ReadBlockSetting(char (&setting)[kSettingSize]);
+// MapSharedBlock returns null when no shared block can be created or opened
+// safely. name is empty for the user's default block.
 SharedBlock* MapSharedBlock(const char* name);
 void UnmapSharedBlock(SharedBlock* block);
 

@@ -18,6 +18,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "block/shared_block.h"
 
@@ -34,6 +36,18 @@ bool LockRetrying(int fd, int operation) {
 }
 
 }  // namespace
+
+bool ReadBlockSetting(char (&setting)[kSettingSize]) {
+    const char* value = std::getenv("TRISTIM_SHARED_BLOCK");
+    if (value == nullptr) return false;
+    const size_t n = std::strlen(value);
+    if (n >= kSettingSize) {
+        std::strcpy(setting, "\x01");
+    } else {
+        std::memcpy(setting, value, n + 1);
+    }
+    return true;
+}
 
 SharedBlock* MapSharedBlock(const char* block_name) {
     char name[128];

@@ -75,6 +75,20 @@ bool IsPrivateTo(HANDLE section, PSID user) {
 
 }  // namespace
 
+// GetEnvironmentVariableA, not getenv: msvcrt's copy of the environment does
+// not see a variable a program set with SetEnvironmentVariable.
+bool ReadBlockSetting(char (&setting)[kSettingSize]) {
+    SetLastError(ERROR_SUCCESS);  // a variable set and empty also returns 0
+    const DWORD n = GetEnvironmentVariableA("TRISTIM_SHARED_BLOCK", setting, kSettingSize);
+    if (n == 0) {
+        if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
+        setting[0] = '\0';  // set and empty
+    } else if (n >= kSettingSize) {
+        std::strcpy(setting, "\x01");
+    }
+    return true;
+}
+
 SharedBlock* MapSharedBlock(const char* block_name) {
     TokenUserBuffer token_user;
     if (!ReadTokenUser(token_user)) return nullptr;

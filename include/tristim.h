@@ -53,18 +53,41 @@
  *   Only the current pitch is shared: one value for every process of the same
  *   user that has the library loaded (the first such process finds 10).
  *   Only SetWavelengthPitch and Initialize change it. Everything else is per
- *   process. The environment variable TRISTIM_SHARED_BLOCK, read once when
- *   the library is loaded, chooses whose pitch a process shares: unset or
- *   empty, the user's; "private", none (a pitch of this process alone); a name
- *   of 1 to 64 characters from A-Z a-z 0-9 _ -, that of the user's processes
- *   that give the same name; any other value, none.
+ *   process. The environment variable TRISTIM_SHARED_BLOCK, read once at the
+ *   first call of any export (so a program may set it after loading the
+ *   library, before it calls), chooses whose pitch a process shares from the
+ *   first call on: unset or empty, the user's; "private", none (a pitch of
+ *   this process alone); a name of 1 to 64 characters from A-Z a-z 0-9 _ -,
+ *   that of the user's processes that give the same name; any other value,
+ *   none. On Windows it is read with GetEnvironmentVariableA. The tristim
+ *   program always uses a private pitch; the Python and C# bindings do unless
+ *   their user set TRISTIM_SHARED_BLOCK before their first call.
  *
- * Threads
+ * Threads and fork
  *   One process-wide lock serialises the exports: a host may call them from
- *   any thread. The memory the library hands out is not synchronised: a later
- *   call of any thread may refill or replace what an address shows, so a host
- *   that reads handed-out arrays while other threads call the library
- *   arranges that itself.
+ *   any thread. A waiter sleeps; on POSIX systems it lends its priority to
+ *   the holder (priority inheritance), so a real-time thread waits at most
+ *   for the export in progress. Windows uses a slim reader/writer lock,
+ *   usable from the DLL's load on, also during a host's static
+ *   initialisation. The library takes the lock around fork() (a handler
+ *   registered when it is loaded), so a child forked while another thread
+ *   was inside an export finds the stores whole and can call every export.
+ *   The memory the library hands out is not synchronised: a later call of
+ *   any thread may refill or replace what an address shows, so a host that
+ *   reads handed-out arrays while other threads call the library arranges
+ *   that itself.
+ *
+ * Memory
+ *   What the library holds is bounded by what is stored. Weight sets and
+ *   sets of colour-matching functions are never removed before unload. A
+ *   replacement that needs more values than a set's arrays hold moves the
+ *   set to new arrays of at least twice the room; the old arrays stay
+ *   allocated until unload, with the values they had, if their addresses
+ *   were ever handed out (GetWeightValue for illuminants 1..28, GetCMF for
+ *   observers 1 and 2), and are freed at once otherwise. Spectra are freed
+ *   when they are removed (ClearUserIlluminant) or outgrown: no address into
+ *   a spectrum is ever handed out. The observer list gains an item for every
+ *   SetCMF and the white-point registry an entry for every new key.
  */
 #ifndef TRISTIM_H
 #define TRISTIM_H

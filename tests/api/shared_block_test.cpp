@@ -109,7 +109,8 @@ TEST_F(SharedBlock, PitchAndBlockAreSeenByAnotherProcess) {
 
 TEST_F(SharedBlock, KilledProcessLeavesNoLockAndNoStaleBlock) {
     Peer victim({"setpitch", "7", "fill", "touch", Signal("a"), "hold"});
-    Peer survivor({"await", Signal("a"), "touch", Signal("b"), "await", Signal("c"), "pitch",
+    // The survivor's first call maps the block while the victim has it.
+    Peer survivor({"await", Signal("a"), "pitch", "touch", Signal("b"), "await", Signal("c"), "pitch",
                    "filled?", "setpitch", "4", "pitch"});
     ASSERT_EQ(RunPeer({"await", Signal("b")}), "");
     kill(victim.pid, SIGKILL);
@@ -118,7 +119,7 @@ TEST_F(SharedBlock, KilledProcessLeavesNoLockAndNoStaleBlock) {
     ASSERT_TRUE(WIFSIGNALED(status));
     // The survivor keeps working with the block the killed process left.
     RunPeer({"touch", Signal("c")});
-    EXPECT_EQ(survivor.Finish(), "7\nfilled\n4\n");
+    EXPECT_EQ(survivor.Finish(), "7\n7\nfilled\n4\n");
     // Once it is gone, the next loader starts fresh at once.
     EXPECT_EQ(RunPeer({"zero?", "pitch"}), "zero\n10\n");
 }
@@ -213,6 +214,19 @@ TEST_P(BlockChoice, DecidesWhoSharesThePitch) {
     }
     Peer writer({"setpitch", "7", "touch", Signal("a"), "await", Signal("b")});
     EXPECT_EQ(RunPeer({"await", Signal("a"), "pitch", "touch", Signal("b")}), c.shared ? "7\n" : "10\n");
+    writer.Finish();
+}
+
+// A process may choose its block after it loaded the library, up to its first
+// call; from then on the choice stays, whatever the variable says.
+TEST_F(SharedBlock, ChoiceCountsUntilTheFirstCall) {
+    const std::string name = BlockName();
+    Peer writer({"setpitch", "7", "touch", Signal("a"), "await", Signal("b")});
+    setenv("TRISTIM_SHARED_BLOCK", "private", 1);
+    EXPECT_EQ(RunPeer({"await", Signal("a"), "choose", name, "pitch", "choose", "private", "pitch"}),
+              "7\n7\n");
+    EXPECT_EQ(RunPeer({"pitch", "choose", name, "pitch"}), "10\n10\n");
+    RunPeer({"touch", Signal("b")});
     writer.Finish();
 }
 

@@ -126,6 +126,11 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(cmd, "setpitch") == 0) {
             SetWavelengthPitch(std::atoi(arg));
             ++i;
+        } else if (std::strcmp(cmd, "choose") == 0) {
+            // The block is settled at the first call: a choice made before
+            // it counts, one made after it does not.
+            setenv("TRISTIM_SHARED_BLOCK", arg, 1);
+            ++i;
 #if defined(TRISTIM_PEER_INTERNALS)
         } else if (std::strcmp(cmd, "zero?") == 0) {
             bool zero = Shared().pitch_from_10 == 0;
