@@ -116,6 +116,30 @@ void RegisterQueries() {
     }
 }
 
+// 10,000 sets of colour-matching functions at steps no other query asks for:
+// a look-up finds its set through the index, as with a handful.
+void RegisterQueryAmongManySets() {
+    benchmark::RegisterBenchmark("BM_Query/GetCMF(1)_among_10000_sets/pitch:1", [](benchmark::State& state) {
+        AddUserData();
+        static bool stored = false;
+        if (!stored) {
+            stored = true;
+            static const std::vector<double> ones(421, 0.5);
+            const XyzArrays arrays{ones.data(), ones.data(), ones.data()};
+            for (int step = 100; step < 10100; ++step) {
+                const CmfRecord far{360, 780, static_cast<int16_t>(step), 0, &arrays};
+                SetCMF(11 + step % 2, &far);
+            }
+        }
+        SetWavelengthPitch(1);
+        for (auto _ : state) {
+            XyzArrays a;
+            GetCMF(1, &a);
+            benchmark::DoNotOptimize(a);
+        }
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,6 +151,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RegisterBenchmark("BM_SetIlluminant", BM_SetIlluminant)->Arg(1)->Arg(5);
     RegisterQueries();
+    RegisterQueryAmongManySets();  // last: the sets it stores stay
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

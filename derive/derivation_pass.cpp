@@ -44,11 +44,17 @@ bool CoversGrid(const store::CmfSet* set) {
     return set != nullptr && set->first_wavelength == 360 && set->count >= kPoints1nm;
 }
 
-// The first set of the store that belongs to the observer of set.
-const store::CmfSet* FirstSetOfObserver(const store::CmfSet* set) {
-    const store::CmfSet* first = store::ObserverStore().head;
-    while (first->observer != set->observer) first = first->next;
-    return first;
+// The observers of the CMF sets in the order of their first set, each once:
+// an observer's later sets find the same 1 nm set. Stored observer ids are
+// those SetCMF accepts, five at most; *count tells how many.
+constexpr int kMaxObservers = 5;
+void ObserversInStoreOrder(int16_t (&observers)[kMaxObservers], int* count) {
+    *count = 0;
+    for (const store::CmfSet* set = store::ObserverStore().head; set != nullptr && *count < kMaxObservers;
+         set = set->next) {
+        if (std::find(observers, observers + *count, set->observer) == observers + *count)
+            observers[(*count)++] = set->observer;
+    }
 }
 
 bool IsFinite(const double* values, int n) {
@@ -73,6 +79,9 @@ int DeriveWeightSets() {
     const FactorArrays factors{fx, fy, fz};
     const XyzArrays stored{fx, fy, fz};
     bool refilled[3] = {};  // the result buffers of user observers 10..12
+    int16_t observers[kMaxObservers];
+    int observer_count = 0;
+    ObserversInStoreOrder(observers, &observer_count);
 
     for (const store::IlluminantSpd* spd = store::IlluminantStore().head; spd != nullptr;
          spd = spd->next) {
@@ -93,12 +102,10 @@ int DeriveWeightSets() {
 
         // Each observer's 1 nm set comes from this process's store, never
         // through the shared pitch: the pass leaves the pitch alone. An
-        // observer is visited once per spectrum, at its first set in store
-        // order: its later sets find the same 1 nm set, and a visit would
-        // store the same values again.
-        for (const store::CmfSet* set = store::ObserverStore().head; set != nullptr; set = set->next) {
-            const int16_t obs = set->observer;
-            if (FirstSetOfObserver(set) != set) continue;
+        // observer is visited once per spectrum, in the order of its first
+        // set: a visit at a later set would store the same values again.
+        for (int o = 0; o < observer_count; ++o) {
+            const int16_t obs = observers[o];
             // A user observer's result buffer is refilled with its 1 nm set,
             // the same values at every visit: once per pass does it.
             if (store::IsUserObserver(obs) && !refilled[obs - 10]) {

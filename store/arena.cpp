@@ -7,19 +7,8 @@
 namespace tristim::store {
 namespace {
 
-// 1 MiB: start-up's sets fit in one block. Blocks this large come from the
-// system as fresh zero pages, so calloc clears nothing.
-constexpr size_t kBlockDoubles = size_t{1} << 17;
-
-// Each block's first double holds the address of the block before it. Plain
-// values: no destructor may run before the stores give their arrays back.
-struct Arena {
-    double* last_block;
-    double* next;
-    size_t left;   // doubles free at next
-    size_t taken;  // arrays handed out and not given back
-};
-Arena g_arena{nullptr, nullptr, 0, 0};
+// Arrays handed out and not given back.
+size_t g_taken = 0;
 
 // The start-up image: in use between UseArenaImage and EndArenaImage while
 // the takes follow its sequence; used at most once per process.
@@ -39,19 +28,11 @@ bool InImage(const double* p) {
     return g_image.used && p >= g_image.image.values && p < g_image.next;
 }
 
-double* TakeFromBlocks(size_t n) {
-    if (n > g_arena.left) {
-        const size_t size = std::max(n + 1, kBlockDoubles);
-        auto* block = static_cast<double*>(std::calloc(size, sizeof(double)));
-        if (block == nullptr) throw std::bad_alloc();
-        *reinterpret_cast<double**>(block) = g_arena.last_block;
-        g_arena.last_block = block;
-        g_arena.next = block + 1;
-        g_arena.left = size - 1;
-    }
-    double* values = g_arena.next;
-    g_arena.next += n;
-    g_arena.left -= n;
+// Large arrays come from the system as fresh zero pages, which calloc does
+// not clear; small ones share pages with what the heap holds besides.
+double* TakeFromHeap(size_t n) {
+    auto* values = static_cast<double*>(std::calloc(n, sizeof(double)));
+    if (values == nullptr) throw std::bad_alloc();
     return values;
 }
 
@@ -67,23 +48,18 @@ double* TakeZeroedDoubles(size_t n) {
         // Off the sequence: start-up goes another way than the image's, so
         // none of its arrays is handed out any more and every write lands.
         g_image.in_use = false;
-        values = TakeFromBlocks(n);
+        values = TakeFromHeap(n);
     }
-    ++g_arena.taken;
+    ++g_taken;
     if (g_record != nullptr) g_record->push_back({values, n});
     return values;
 }
 
 void GiveBackDoubles(double* values, size_t n) {
-    (void)values;
     (void)n;
-    if (--g_arena.taken > 0) return;
-    while (g_arena.last_block != nullptr) {
-        double* before = *reinterpret_cast<double**>(g_arena.last_block);
-        std::free(g_arena.last_block);
-        g_arena.last_block = before;
-    }
-    g_arena = Arena{nullptr, nullptr, 0, 0};
+    --g_taken;
+    // The image's arrays are the library's own memory.
+    if (!InImage(values)) std::free(values);
 }
 
 void WriteValues(double* dst, const double* src, size_t n) {
@@ -95,7 +71,7 @@ void WriteValues(double* dst, const double* src, size_t n) {
 }
 
 bool UseArenaImage(const ArenaImage& image) {
-    if (g_image.used || g_arena.taken > 0 || image.takes == 0) return false;
+    if (g_image.used || g_taken > 0 || image.takes == 0) return false;
     g_image = ImageState{image, image.values, 0, true, true};
     return true;
 }

@@ -1,10 +1,7 @@
-// Zeroed memory for the stores' value arrays. Arrays are carved one after the
-// other from large blocks that come zeroed from the system, so that writing a
-// set's values touches only the pages the values land on: the zeros that pad
-// every array to kReadable values cost nothing until a host reads them, and
-// nothing clears them. An array's memory is never reused; the blocks go back
-// to the system once every array taken from them has been given back (at
-// unload, when the stores release their nodes).
+// Zeroed memory for the stores' value arrays. Each array is a calloc block of
+// its own, freed when it is given back (a spectrum removed or outgrown, an
+// array outgrown that no host was handed, everything at unload), so the
+// memory held follows what is stored.
 //
 // A start-up image can stand in for the first arrays: the arrays a fresh
 // start-up takes, in the order it takes them, holding the values it leaves in
@@ -12,7 +9,7 @@
 // its sequence come from it and writes into its arrays are skipped (they hold
 // those values already), so start-up touches none of their pages; a host
 // that reads them maps the library's pages. The first take that leaves the
-// sequence ends the image for good.
+// sequence ends the image for good. The image's arrays are never freed.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +25,7 @@ namespace tristim::store {
 // next array of its sequence when that has n doubles: it then holds the
 // values start-up writes, then zeros.
 double* TakeZeroedDoubles(size_t n);
-// Gives an array back; the last one returned releases every block.
+// Gives an array back: freed, unless it belongs to the image.
 void GiveBackDoubles(double* values, size_t n);
 
 // Writes src[0, n) to the arena array dst (src may overlap it). Skipped

@@ -4,12 +4,19 @@
 
 #include "block/shared_block.h"
 #include "store/ids.h"
+#include "store/key_index.h"
 
 namespace tristim::store {
 namespace {
 
 List<CmfSet> g_sets;
+KeyIndex<CmfSet> g_index;  // (observer, step) -> set
 List<ListItemNode> g_list;
+
+uint64_t KeyOf(int16_t observer, int16_t step) {
+    return uint64_t{1} << 48 | uint64_t{static_cast<uint16_t>(step)} << 16 |
+           uint64_t{static_cast<uint16_t>(observer)};
+}
 
 // Result buffers of this process for observers 11, 10 and 12, in that order.
 double g_cmf_buffers[3][block::kBufferDoubles];
@@ -34,7 +41,7 @@ int32_t StorableCount(const CmfRecord& cmf) {
 // Shared by GetCMF and FindCmfSet, which differ only in the pitch-1 offset.
 XyzArrays CmfAtPitch(int16_t observer, int16_t pitch, bool skip_to_380_at_pitch_1) {
     if (!IsAcceptedObserver(observer)) return {};
-    const CmfSet* s = FindCmfSetNode(observer, pitch);
+    CmfSet* s = Find(g_index, KeyOf(observer, pitch));
     if (s == nullptr) return {};
     // Value 20 onward at pitch 1 for GetCMF, also from a set of 20 values or
     // fewer (its arrays are readable that far and read 0 there), so that the
@@ -42,6 +49,7 @@ XyzArrays CmfAtPitch(int16_t observer, int16_t pitch, bool skip_to_380_at_pitch_
     const auto n = static_cast<size_t>(s->count);
     const size_t from = skip_to_380_at_pitch_1 && pitch == 1 ? kPitch1Offset : 0;
     if (!IsUserObserver(observer)) {
+        s->handed_out = true;
         return {s->channels[0].data() + from, s->channels[1].data() + from,
                 s->channels[2].data() + from};
     }
@@ -61,22 +69,21 @@ XyzArrays CmfAtPitch(int16_t observer, int16_t pitch, bool skip_to_380_at_pitch_
 const List<CmfSet>& ObserverStore() { return g_sets; }
 const List<ListItemNode>& ObserverList() { return g_list; }
 
-const CmfSet* FindCmfSetNode(int16_t observer, int16_t step) {
-    return FindFirst(g_sets, [&](const CmfSet& s) { return s.observer == observer && s.step == step; });
-}
+const CmfSet* FindCmfSetNode(int16_t observer, int16_t step) { return Find(g_index, KeyOf(observer, step)); }
 
 int StoreCmfSet(int16_t observer, const CmfRecord& cmf) {
     const int32_t n = StorableCount(cmf);
     if (n < 0) return 0;
-    auto* s = const_cast<CmfSet*>(FindCmfSetNode(observer, cmf.step));
+    CmfSet* s = Find(g_index, KeyOf(observer, cmf.step));
     if (s == nullptr) {
-        s = new CmfSet{observer, cmf.first_wavelength, cmf.last_wavelength, cmf.step, 0, {}, {},
+        s = new CmfSet{observer, cmf.first_wavelength, cmf.last_wavelength, cmf.step, 0, false, {}, {},
                        nullptr};
+        Insert(g_index, KeyOf(observer, cmf.step), s);
         Append(g_sets, s);
     }
     const auto count = static_cast<size_t>(n);
     for (int c = 0; c < 3; ++c) {
-        MakeRoom(s->channels[c], count, kPitch1Offset + kReadable, s->retired);
+        MakeRoom(s->channels[c], count, kPitch1Offset + kReadable, s->handed_out, s->retired);
         WriteValues(s->channels[c].data(), ChannelOf(*cmf.arrays, c), count);
     }
     if (n > s->count) {
@@ -107,7 +114,10 @@ double* ResultBufferOfObserver(int16_t observer) {
     }
 }
 
-void ReleaseObserverStore() { ReleaseAll(g_sets); }
+void ReleaseObserverStore() {
+    ReleaseAll(g_sets);
+    Release(g_index);
+}
 void ReleaseObserverList() { ReleaseAll(g_list); }
 
 }  // namespace tristim::store

@@ -17,10 +17,12 @@ struct CmfSet {
     int16_t last_wavelength;
     int16_t step;              // the pitch at which the set is found
     int16_t count;             // values per channel stored, the largest count of any store
+    bool handed_out;           // whether a host was given the channels' addresses
     // x, y, z: count values, then zeros, readable for kReadable values from
     // where GetCMF hands them out (value 20 at pitch 1).
     Values channels[3];
-    // Arrays the set outgrew, alive with their values until unload.
+    // Arrays the set outgrew after their addresses were handed out, alive
+    // with their values until unload.
     std::vector<Values> retired;
     CmfSet* next;
 };

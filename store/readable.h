@@ -15,16 +15,20 @@ namespace tristim::store {
 // current pitch is when the host reads it.
 constexpr size_t kReadable = block::kSlots;
 
-// Moves channel to new arrays of at least room values when count values do not
-// fit, keeping the old arrays in retired (hosts may hold their addresses).
-// Every channel gets room values when its set is made, so new arrays are only
-// ever needed for more values than the old ones held: the caller writes all of
-// them, and nothing of the old arrays is carried over. New arrays start zero
-// (from the arena), so values past a count read as 0.
-inline void MakeRoom(Values& channel, size_t count, size_t room, std::vector<Values>& retired) {
+// Moves channel to a new array when count values do not fit, or when it is
+// smaller than room. Growth doubles at least, so that ever longer stores cost
+// memory in proportion to the longest. The old array is kept in retired when
+// its address was handed out (hosts may hold it), else freed. Every channel
+// gets room values when its set is made, so a new array is only ever needed
+// for more values than the old one held: the caller writes all of them, and
+// nothing of the old array is carried over. New arrays start zero (from the
+// arena), so values past a count read as 0.
+inline void MakeRoom(Values& channel, size_t count, size_t room, bool handed_out,
+                     std::vector<Values>& retired) {
     if (count <= channel.size() && room <= channel.size()) return;
-    if (!channel.empty()) retired.push_back(std::move(channel));
-    channel = Values(std::max(count, room));
+    Values larger(std::max({count, room, 2 * channel.size()}));
+    if (handed_out && !channel.empty()) retired.push_back(std::move(channel));
+    channel = std::move(larger);
 }
 
 }  // namespace tristim::store

@@ -1,46 +1,23 @@
 #include "store/weight_store.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iterator>
-#include <new>
 
 #include "block/shared_block.h"
 #include "store/ids.h"
 #include "store/illuminant_store.h"
+#include "store/key_index.h"
 
 namespace tristim::store {
 namespace {
 
 List<WeightSet> g_store;
 
-// An index beside the list, from key to set. A key has one set (a store under
-// a present key replaces in place), so the index finds the set the walk from
-// the head would find first; the list keeps the store's order. Open
-// addressing over a power-of-two table at most half full, from the heap
-// (plain pointers: no destructor may run before the teardown).
-struct Slot {
-    uint64_t key;  // 0: free
-    WeightSet* set;
-};
-Slot* g_index = nullptr;
-size_t g_index_size = 0;
+KeyIndex<WeightSet> g_index;
 
 uint64_t KeyOf(int16_t observer, int16_t illuminant, int16_t pitch) {
     return uint64_t{1} << 48 | uint64_t{static_cast<uint16_t>(pitch)} << 32 |
            uint64_t{static_cast<uint16_t>(illuminant)} << 16 | uint64_t{static_cast<uint16_t>(observer)};
-}
-
-Slot& SlotOf(uint64_t key) {
-    const size_t mask = g_index_size - 1;
-    size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 40) & mask;
-    while (g_index[i].key != 0 && g_index[i].key != key) i = (i + 1) & mask;
-    return g_index[i];
-}
-
-void Put(WeightSet* s) {
-    const uint64_t key = KeyOf(s->observer, s->illuminant, s->pitch);
-    SlotOf(key) = {key, s};
 }
 
 // The distinct illuminants of the store in order of first appearance, kept as
@@ -58,20 +35,6 @@ void NoteIlluminant(int16_t illuminant) {
     if (std::find(static_cast<const int16_t*>(g_illuminants), end, illuminant) == end &&
         g_illuminant_count < std::size(g_illuminants))
         g_illuminants[g_illuminant_count++] = illuminant;
-}
-
-// Called for a new set before it is appended.
-void Index(WeightSet* s) {
-    if (2 * (static_cast<size_t>(g_store.count) + 1) > g_index_size) {
-        const size_t size = std::max<size_t>(256, 2 * g_index_size);
-        auto* index = static_cast<Slot*>(std::calloc(size, sizeof(Slot)));
-        if (index == nullptr) throw std::bad_alloc();
-        std::free(g_index);
-        g_index = index;
-        g_index_size = size;
-        for (WeightSet* n = g_store.head; n != nullptr; n = n->next) Put(n);
-    }
-    Put(s);
 }
 
 // Result buffers of this process: the user illuminants' weights (42, 41, 40)
@@ -96,8 +59,7 @@ size_t IlluminantsInStoreOrder(const int16_t** ids) {
 }
 
 WeightSet* FindWeightSet(int16_t observer, int16_t illuminant, int16_t pitch) {
-    if (g_index == nullptr) return nullptr;
-    return SlotOf(KeyOf(observer, illuminant, pitch)).set;
+    return Find(g_index, KeyOf(observer, illuminant, pitch));
 }
 
 int StoreWeightSet(int16_t observer, int16_t illuminant, int16_t pitch, const XyzTriple& white,
@@ -105,8 +67,8 @@ int StoreWeightSet(int16_t observer, int16_t illuminant, int16_t pitch, const Xy
     if (count < 0) return 0;
     WeightSet* s = FindWeightSet(observer, illuminant, pitch);
     if (s == nullptr) {
-        s = new WeightSet{observer, illuminant, pitch, 0, white, {}, {}, nullptr};
-        Index(s);
+        s = new WeightSet{observer, illuminant, pitch, 0, false, white, {}, {}, nullptr};
+        Insert(g_index, KeyOf(observer, illuminant, pitch), s);
         NoteIlluminant(illuminant);
         Append(g_store, s);
         ++g_key_changes;
@@ -114,7 +76,7 @@ int StoreWeightSet(int16_t observer, int16_t illuminant, int16_t pitch, const Xy
     s->white_point = white;
     const auto n = static_cast<size_t>(count);
     for (int c = 0; c < 3; ++c) {
-        MakeRoom(s->channels[c], n, kReadable, s->retired);
+        MakeRoom(s->channels[c], n, kReadable, s->handed_out, s->retired);
         WriteValues(s->channels[c].data(), ChannelOf(arrays, c), n);
     }
     s->count = std::max(s->count, count);
@@ -124,9 +86,10 @@ int StoreWeightSet(int16_t observer, int16_t illuminant, int16_t pitch, const Xy
 XyzArrays WeightsAtCurrentPitch(int16_t observer, int16_t illuminant) {
     if (!IsAcceptedIlluminant(illuminant)) return {};
     const int16_t pitch = block::CurrentPitch();
-    const WeightSet* s = FindWeightSet(observer, illuminant, pitch);
+    WeightSet* s = FindWeightSet(observer, illuminant, pitch);
     if (!IsUserIlluminant(illuminant)) {
         if (s == nullptr) return {};
+        s->handed_out = true;
         return {s->channels[0].data(), s->channels[1].data(), s->channels[2].data()};
     }
     // User illuminants are handed out from their buffer: cleared, then filled
@@ -165,9 +128,7 @@ double* ResultBufferOfIlluminant(int16_t illuminant) {
 
 void ReleaseWeightStore() {
     ReleaseAll(g_store);
-    std::free(g_index);
-    g_index = nullptr;
-    g_index_size = 0;
+    Release(g_index);
     g_illuminant_count = 0;
     ++g_key_changes;
 }

@@ -16,12 +16,13 @@ struct WeightSet {
     int16_t illuminant;
     int16_t pitch;
     int16_t count;  // values per channel stored, the largest count of any store
+    bool handed_out;  // whether a host was given the channels' addresses
     XyzTriple white_point;
     // x, y, z: count values, then zeros up to at least kReadable, so that a
     // host reading the values of any pitch never reads past an array.
     Values channels[3];
-    // Arrays the set outgrew. Hosts may still hold their addresses, so they
-    // live, with the values they had, until unload.
+    // Arrays the set outgrew after their addresses were handed out. Hosts
+    // may still hold them, so they live, with the values they had, until unload.
     std::vector<Values> retired;
     WeightSet* next;
 };
@@ -41,8 +42,9 @@ WeightSet* FindWeightSet(int16_t observer, int16_t illuminant, int16_t pitch);
 // Adds the set, or overwrites the values of the existing set of the key. A
 // replacement writes in place while the arrays have room (earlier addresses
 // show it; values past a shorter count keep what they held); a longer one
-// moves the set to new arrays, and the old ones keep their values. Tests no
-// id. Returns 0 only for a negative count.
+// moves the set to new arrays of at least twice the room, and the old ones
+// keep their values if they were handed out, else are freed. Tests no id.
+// Returns 0 only for a negative count.
 int StoreWeightSet(int16_t observer, int16_t illuminant, int16_t pitch, const XyzTriple& white,
                    int16_t count, const XyzArrays& arrays);
 
