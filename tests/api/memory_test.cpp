@@ -18,7 +18,7 @@
 #if defined(__SANITIZE_ADDRESS__)
 // AddressSanitizer keeps freed memory aside (its quarantine) to catch late
 // uses; here freed memory must go back to use, as it does without it.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=0"; }
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() { return "quarantine_size_mb=0"; }
 #endif
 
 namespace {
