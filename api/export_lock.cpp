@@ -22,6 +22,17 @@ void UnlockExports() { ReleaseSRWLockExclusive(&g_lock); }
 
 #include <pthread.h>
 
+#if defined(__SANITIZE_THREAD__)
+#define TRISTIM_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TRISTIM_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(TRISTIM_THREAD_SANITIZER)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace tristim::api {
 namespace {
 
@@ -47,7 +58,14 @@ void MakeLock() {
 // thread id, so the child makes its lock afresh instead of unlocking.
 void BeforeFork() { pthread_mutex_lock(&g_lock); }
 void AfterForkInParent() { pthread_mutex_unlock(&g_lock); }
-void AfterForkInChild() { MakeLock(); }
+void AfterForkInChild() {
+#if defined(TRISTIM_THREAD_SANITIZER)
+    // ThreadSanitizer would go on seeing the old lock held by this thread.
+    __tsan_mutex_pre_unlock(&g_lock, 0);
+    __tsan_mutex_post_unlock(&g_lock, 0);
+#endif
+    MakeLock();
+}
 
 struct LoadTimeSetup {
     LoadTimeSetup() {
