@@ -36,6 +36,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "include/tristim.h"
 #if defined(TRISTIM_PEER_INTERNALS)
 #include "block/shared_block.h"
@@ -129,7 +133,11 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(cmd, "choose") == 0) {
             // The block is settled at the first call: a choice made before
             // it counts, one made after it does not.
+#if defined(_WIN32)
+            SetEnvironmentVariableA("TRISTIM_SHARED_BLOCK", arg);
+#else
             setenv("TRISTIM_SHARED_BLOCK", arg, 1);
+#endif
             ++i;
 #if defined(TRISTIM_PEER_INTERNALS)
         } else if (std::strcmp(cmd, "zero?") == 0) {
