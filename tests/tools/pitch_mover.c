@@ -1,56 +1,42 @@
-/* Stands in for another process that moves the shared current pitch while the
- * tristim program queries the library. Loaded with LD_PRELOAD, it wraps an
- * export and calls it at the other pitch (1 instead of 10 and the reverse).
- * TRISTIM_PITCH_MOVER selects what it does:
- *   weights:P   every second GetWeightValue (the first when P is 0, the second
- *               when P is 1) answers at the other pitch, which is then set
- *               back, so the program's own pitch reads as it set it
- *   white:P     the same for GetWhitePoint
- *   always      every GetWeightValue leaves the other pitch in place
- * Taking both phases makes sure one of them meets any given query. */
-#define _GNU_SOURCE
-#include <dlfcn.h>
+/* Another process of the user, on the block TRISTIM_SHARED_BLOCK names, for
+ * the tests that run the tristim program beside it:
+ *   move       sets pitch 1 and 10 in turn as fast as it can; prints "moving"
+ *              once it has set one, and runs until it is killed
+ *   watch [N]  sets pitch 7, prints "watching", then reads the pitch until it
+ *              reads another one, prints "moved to P" and exits; with N, after
+ *              N reads at most (then printing "steady"), else until killed
+ * Each line is flushed as it is printed, so a test can wait for it. */
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "tristim.h"
 
-/* Whether this call of the export named by kind is to be moved. */
-static int Moves(const char *kind, int *calls) {
-    const char *mode = getenv("TRISTIM_PITCH_MOVER");
-    const size_t n = strlen(kind);
-    const int call = (*calls)++;
-    if (mode == NULL || strncmp(mode, kind, n) != 0 || mode[n] != ':') return 0;
-    return call % 2 == atoi(mode + n + 1);
-}
-
-static int Always(void) {
-    const char *mode = getenv("TRISTIM_PITCH_MOVER");
-    return mode != NULL && strcmp(mode, "always") == 0;
-}
-
-static int OtherPitch(int pitch) { return pitch == 1 ? 10 : 1; }
-
-void TRISTIM_CALL GetWeightValue(int observer, int illuminant, XyzArrays *out) {
-    static int calls;
-    void (*real)(int, int, XyzArrays *);
-    *(void **)(&real) = dlsym(RTLD_NEXT, "GetWeightValue");
-    const int pitch = (int)GetWavelengthPitch();
-    const int always = Always();
-    const int move = always || Moves("weights", &calls);
-    if (move) SetWavelengthPitch(OtherPitch(pitch));
-    real(observer, illuminant, out);
-    if (move && !always) SetWavelengthPitch(pitch);
-}
-
-const XyzTriple *TRISTIM_CALL GetWhitePoint(int observer, int illuminant) {
-    static int calls;
-    const XyzTriple *(*real)(int, int);
-    *(void **)(&real) = dlsym(RTLD_NEXT, "GetWhitePoint");
-    const int pitch = (int)GetWavelengthPitch();
-    const int move = Moves("white", &calls);
-    if (move) SetWavelengthPitch(OtherPitch(pitch));
-    const XyzTriple *white = real(observer, illuminant);
-    if (move) SetWavelengthPitch(pitch);
-    return white;
+int main(int argc, char **argv) {
+    if (argc == 2 && strcmp(argv[1], "move") == 0) {
+        SetWavelengthPitch(1);
+        printf("moving\n");
+        fflush(stdout);
+        for (;;) {
+            SetWavelengthPitch(10);
+            SetWavelengthPitch(1);
+        }
+    }
+    if ((argc == 2 || argc == 3) && strcmp(argv[1], "watch") == 0) {
+        const long long reads = argc == 3 ? atoll(argv[2]) : -1;
+        SetWavelengthPitch(7);
+        printf("watching\n");
+        fflush(stdout);
+        for (long long i = 0; reads < 0 || i < reads; ++i) {
+            const uint32_t pitch = GetWavelengthPitch();
+            if (pitch != 7) {
+                printf("moved to %u\n", (unsigned)pitch);
+                return 0;
+            }
+        }
+        printf("steady\n");
+        return 0;
+    }
+    fprintf(stderr, "usage: pitch_mover move | watch [N]\n");
+    return 2;
 }

@@ -1,9 +1,13 @@
 // Tests of the tristim program, run as a separate process the way a user runs
 // it. Expected values come from the published tables in data/published,
-// summed here directly, and from properties of the CIE formulas. Like every
-// test that loads the library, these expect no other process to use the
-// shared block meanwhile (CTest runs them under one resource lock).
+// summed here directly, and from properties of the CIE formulas. The program
+// always uses a pitch of its own, so these tests run in parallel; the tests
+// of that give it a named block of their own, with another process on it.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -700,6 +704,86 @@ TEST(WhitePoint, NamesTheConditionsOfIdEleven) {
     EXPECT_EQ(Lines(f12.out).at(0), "# CIE 1931 2° (id 1) under F12 (id 11) at pitch 1 nm");
 }
 
+// ---- The user's light source ---------------------------------------------------------
+
+// Light sources unlike any lamp, given with --illuminant-file: power only in
+// the violet, a faint source in absolute units, and a violet one measured
+// with a dark reading taken off, slightly negative from 400 nm on. Each
+// gives the XYZ of a reflectance R formed here from the CIE 1 nm table,
+// X = 100 sum(R S x) / sum(S y) over 360-780 nm (likewise Y and Z), and
+// L*a*b* relative to the same sums for R = 1. R is a quadratic: the 10 nm
+// weights (ASTM E2022) interpolate R from its 10 nm values with Lagrange
+// polynomials, which reproduce a quadratic, so pitch 10 gives the same sums
+// as pitch 1.
+struct LightSource {
+    const char* name;
+    double (*power)(int nm);
+    const char* note;  // the note the run prints, or null for none
+};
+
+const LightSource kUnusualSources[] = {
+    {"Violet", [](int nm) { return nm < 400 ? 1.0 : 0.0; }, nullptr},
+    {"Dim", [](int nm) { return 1e-9 * (1 + (nm - 360) / 420.0); }, nullptr},
+    {"PartlyNegative", [](int nm) { return nm < 400 ? 1.0 : -1e-5; },
+     "light source: negative at 381 of 421 wavelengths, the first at 400 nm"},
+};
+
+double Quadratic(int nm) {
+    const double t = (nm - 570) / 210.0;
+    return 0.5 + 0.3 * t - 0.15 * t * t;
+}
+
+// A file of one column of values at 1 nm from 360 to 780 nm.
+std::string OneNmFile(const std::string& column, double (*value)(int nm)) {
+    std::string text = "nm," + column + "\n";
+    for (int nm = 360; nm <= 780; ++nm) {
+        char row[64];
+        std::snprintf(row, sizeof row, "%d,%.17g\n", nm, value(nm));
+        text += row;
+    }
+    return text;
+}
+
+class UnusualLightSource : public ::testing::TestWithParam<LightSource> {};
+
+TEST_P(UnusualLightSource, GivesTheXyzOfTheOneNanometreSums) {
+    const LightSource& s = GetParam();
+    const host::PublishedCsv cmf = host::ReadPublishedCsv("cie/cmf_1931_2deg_1nm.csv");
+    ASSERT_EQ(cmf.rows.size(), 421u);
+    double norm = 0, xyz[3] = {0, 0, 0}, white[3] = {0, 0, 0}, scale[3] = {0, 0, 0};
+    for (int k = 0; k < 421; ++k) norm += s.power(360 + k) * cmf.At(k, 2);
+    for (int k = 0; k < 421; ++k)
+        for (int c = 0; c < 3; ++c) {
+            const double term = 100 * s.power(360 + k) * cmf.At(k, c + 1) / norm;
+            white[c] += term;
+            xyz[c] += Quadratic(360 + k) * term;
+            scale[c] += std::fabs(term);
+        }
+    double lab[3];
+    ReferenceLab(xyz, white, lab);
+
+    const std::string source = WriteFixture(std::string(s.name) + ".csv", OneNmFile("power", s.power));
+    const std::string samples = WriteFixture("quadratic.csv", OneNmFile("quadratic", Quadratic));
+    for (int pitch : {10, 1}) {
+        SCOPED_TRACE(pitch);
+        const Output run = Tristim({"xyz", samples, "--observer", "1931", "--illuminant-file", source, "--pitch",
+                                    std::to_string(pitch), "--csv"});
+        if (run.code != 0) {
+            ADD_FAILURE() << "exit " << run.code << ": " << run.err;
+            continue;
+        }
+        const std::vector<Result> results = ParseResults(run.out);
+        ASSERT_EQ(results.size(), 1u);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(results[0].v[c], xyz[c], 1e-9 * scale[c]) << "channel " << c;
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(results[0].v[5 + c], lab[c], 1e-6) << "L*a*b* " << c;
+        if (s.note != nullptr) EXPECT_NE(run.err.find(s.note), std::string::npos) << run.err;
+        else EXPECT_EQ(run.err, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnusualLightSource, ::testing::ValuesIn(kUnusualSources),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- The host around the numbers ----------------------------------------------------
 
 // Initialize leaves the environment's locale in force; under a locale with a
@@ -724,53 +808,8 @@ TEST(Host, OutputDoesNotDependOnTheLocale) {
     }
 }
 
-// The current pitch is shared with every process of the user: the program
-// must hand back the pitch it found, here one this test process set.
-TEST(Host, PutsBackTheSharedPitchItFound) {
-    const uint32_t before = GetWavelengthPitch();
-    SetWavelengthPitch(7);
-    const Output run = Tristim(XyzArgs(kSample, 1));
-    EXPECT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(GetWavelengthPitch(), 7u);
-    SetWavelengthPitch(static_cast<int>(before));
-}
-
-// Another process may set the shared pitch between the program's calls; the
-// preloaded pitch mover plays that process. With every other query answered
-// at the other pitch the program asks again and prints the undisturbed
-// numbers (a 10 nm set read as 421 values would run past its end, a white
-// point of the other set would shift L*a*b*); with the pitch moved on every
-// query it gives up with exit 1 rather than print another pitch's numbers.
-TEST(Host, QueriesAnsweredAtAnotherPitchAreAskedAgain) {
-    auto mover = [](const std::string& mode) {
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        RunOptions o;
-        o.env = {std::string("LD_PRELOAD=") + TRISTIM_PITCH_MOVER, "TRISTIM_PITCH_MOVER=" + mode,
-                 // The sanitizer runtime would insist on coming first.
-                 std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
-        return o;
-    };
-    const uint32_t before = GetWavelengthPitch();
-    for (int pitch : {10, 1}) {
-        SCOPED_TRACE(pitch);
-        const Output reference = Tristim(XyzArgs(kSample, pitch));
-        ASSERT_EQ(reference.code, 0) << reference.err;
-        for (const char* mode : {"weights:0", "weights:1", "white:0", "white:1"}) {
-            const Output run = Tristim(XyzArgs(kSample, pitch), mover(mode));
-            EXPECT_EQ(run.code, 0) << mode << ": " << run.err;
-            EXPECT_EQ(run.out, reference.out) << mode;
-        }
-        const Output run = Tristim(XyzArgs(kSample, pitch), mover("always"));
-        EXPECT_EQ(run.code, 1);
-        EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("the shared current pitch kept changing"), std::string::npos) << run.err;
-    }
-    SetWavelengthPitch(static_cast<int>(before));
-}
-
-// Programs started together share the pitch: each Initialize sets it to 1
-// during its derivation pass and to 10 at its end. Started together, every
-// run must still give the output of a run on its own.
+// Programs started together, each with its Initialize and queries: every run
+// must give the output of a run on its own.
 TEST(Host, RunsStartedTogetherAgreeWithARunAlone) {
     const std::vector<std::vector<std::string>> commands = {
         {"illuminants", "--pitch", "1"},
@@ -795,6 +834,139 @@ TEST(Host, FailedWriteIsNotSuccess) {
     const Output run = Tristim({"observers"}, full);
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.err.find("writing the output failed"), std::string::npos) << run.err;
+}
+
+// ---- Other processes of the user ----------------------------------------------------
+
+// A block of the user's, named for this test process, removed at the end
+// (the library never removes one).
+struct NamedBlock {
+    std::string name = "tests-" + std::to_string(getpid());
+    std::string Setting() const { return "TRISTIM_SHARED_BLOCK=" + name; }
+    ~NamedBlock() { shm_unlink(("/tristim-u" + std::to_string(geteuid()) + "-v1-" + name).c_str()); }
+};
+
+// The pitch mover (pitch_mover.c) on a block. Its standard output is a FIFO,
+// so the constructor returns once the mover has printed its first line.
+class Peer {
+  public:
+    Peer(const std::string& mode, const NamedBlock& block) {
+        static int peers = 0;
+        const std::string fifo = (Scratch::Dir() / ("peer" + std::to_string(++peers))).string();
+        if (mkfifo(fifo.c_str(), 0600) != 0) std::abort();
+        RunOptions options;
+        options.env = {block.Setting()};
+        options.stdout_path = fifo;
+        started_ = StartProgram(TRISTIM_PITCH_MOVER, Words(mode), options);
+        out_ = std::fopen(fifo.c_str(), "r");  // returns once the mover has opened its end
+        if (out_ == nullptr) std::abort();
+        first_line_ = Line();
+    }
+    ~Peer() {
+        if (out_ != nullptr) Stop();
+    }
+    const std::string& first_line() const { return first_line_; }
+
+    // Waits for the mover to end by itself, or ends it (SIGTERM): its exit
+    // status and the lines it printed after the first.
+    Output Wait() { return Finish(); }
+    Output Stop() {
+        kill(started_.pid, SIGTERM);
+        return Finish();
+    }
+
+  private:
+    std::string Line() {
+        char line[256];
+        if (std::fgets(line, sizeof line, out_) == nullptr) return "";
+        std::string text = line;
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+    Output Finish() {
+        Output output;
+        for (std::string line; !(line = Line()).empty();) output.out += line + "\n";
+        const Output ended = WaitProgram(started_);
+        std::fclose(out_);
+        out_ = nullptr;
+        output.code = ended.code;
+        output.err = ended.err;
+        return output;
+    }
+    Started started_;
+    std::FILE* out_ = nullptr;
+    std::string first_line_;
+};
+
+// The runs of the program most exposed to a pitch moved under it: with a
+// light source of the user's (its sets derived by SetIlluminant) and with a
+// CIE 2015 observer (stored, then Initialize), both at pitch 10, where a
+// query answered at pitch 1 hands out the other set and white point.
+std::vector<std::vector<std::string>> UserDataRuns() {
+    const std::string source =
+        WriteFixture("ramp.csv", OneNmFile("power", [](int nm) { return 1 + (nm - 360) / 420.0; }));
+    return {{"xyz", kSample, "--observer", "1931", "--illuminant-file", source, "--csv"},
+            {"xyz", kSample, "--observer", "2015-2", "--illuminant", "D65", "--csv"}};
+}
+
+// Another process of the user moves the pitch of its block as fast as it
+// can. The program, given that block, uses a pitch of its own: every run
+// prints what a run without the mover prints.
+TEST(Host, AnotherProcessMovingThePitchChangesNoResult) {
+    const NamedBlock block;
+    RunOptions in_block;
+    in_block.env = {block.Setting()};
+    const std::vector<std::vector<std::string>> runs = UserDataRuns();
+    std::vector<std::string> alone;
+    for (const std::vector<std::string>& args : runs) {
+        const Output run = Tristim(args, in_block);
+        ASSERT_EQ(run.code, 0) << run.err;
+        alone.push_back(run.out);
+    }
+
+    Peer mover("move", block);
+    ASSERT_EQ(mover.first_line(), "moving");
+    {  // The block is the one the program would share: a process on it sees the pitch move.
+        Peer watcher("watch 100000000", block);
+        ASSERT_EQ(watcher.first_line(), "watching");
+        EXPECT_EQ(watcher.Wait().out.compare(0, 9, "moved to "), 0);
+    }
+    for (size_t r = 0; r < runs.size(); ++r) {
+        SCOPED_TRACE(runs[r][2] + " " + runs[r][3] + " " + runs[r][4]);
+        int wrong = 0, refused = 0;
+        std::string first_fault;
+        for (int i = 0; i < 30; ++i) {
+            const Output run = Tristim(runs[r], in_block);
+            refused += run.code != 0;
+            wrong += run.code == 0 && run.out != alone[r];
+            if (first_fault.empty() && (run.code != 0 || run.out != alone[r]))
+                first_fault = run.err + run.out.substr(0, run.out.find('\n', run.out.find('\n') + 1));
+        }
+        EXPECT_EQ(wrong, 0) << first_fault;
+        EXPECT_EQ(refused, 0) << first_fault;
+    }
+    EXPECT_EQ(mover.Stop().code, 128 + SIGTERM);  // it was still moving the pitch
+}
+
+// Initialize and the queries set pitches 10 and 1: none may reach another
+// process of the user, here one that watches the pitch of the block the
+// program is given until it is stopped.
+TEST(Host, SetsNoPitchOfAnotherProcess) {
+    const NamedBlock block;
+    RunOptions in_block;
+    in_block.env = {block.Setting()};
+    Peer watcher("watch", block);
+    ASSERT_EQ(watcher.first_line(), "watching");
+    std::vector<std::vector<std::string>> runs = UserDataRuns();
+    runs.push_back(XyzArgs(kSample, 1));
+    runs.push_back({"cmf", "--observer", "1931", "--pitch", "5"});
+    for (const std::vector<std::string>& args : runs) {
+        const Output run = Tristim(args, in_block);
+        EXPECT_EQ(run.code, 0) << run.err;
+    }
+    const Output watched = watcher.Stop();
+    EXPECT_EQ(watched.out, "");
+    EXPECT_EQ(watched.code, 128 + SIGTERM);  // still watching: it never read another pitch
 }
 
 }  // namespace

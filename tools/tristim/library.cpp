@@ -1,11 +1,14 @@
 #include "library.h"
 
 #include <cctype>
-#include <chrono>
 #include <clocale>
-#include <cmath>
-#include <thread>
+#include <cstdlib>
 #include <vector>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 #include "tristim.h"
 
@@ -31,27 +34,6 @@ constexpr NamedId kIlluminants[] = {
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-uint32_t g_pitch_found = 0;  // the shared pitch before Initialize
-int g_pitch_set = -1;        // the pitch this program set last (Initialize: 10)
-
-void UsePitch(int pitch) {
-    SetWavelengthPitch(pitch);
-    g_pitch_set = pitch;
-}
-
-bool PitchStill(int pitch) { return GetWavelengthPitch() == static_cast<uint32_t>(pitch); }
-
-// Another process can set the shared pitch between two calls of this one (a
-// start-up sets 1 during its derivation pass and 10 at its end), and the
-// library then answers at that pitch. Queries are asked again, with growing
-// pauses, until their answers hold; the pauses let a crowd of processes
-// started together finish their start-up.
-constexpr int kAttempts = 14;  // about 0.3 s in all
-
-void Pause(int attempt) {
-    if (attempt > 0) std::this_thread::sleep_for(std::chrono::microseconds(100 << (attempt < 9 ? attempt : 9)));
 }
 
 // A display name, and whether it names the id itself ("user observer 10").
@@ -104,86 +86,46 @@ int ParseIlluminantName(const std::string& text) {
 
 int WeightCount(int pitch) { return pitch == 10 ? 43 : pitch == 1 ? 421 : 0; }
 
-namespace {
-
-// The program stores nothing in the library, so the weight store of this
-// process holds sets at pitches 10 and 1 only, and an answer given at another
-// pitch than the one asked for is the other of the two sets, or nothing.
-// The answer is checked by its content:
-// - weights: every set has at least 43 values; in a 10 nm set those y factors
-//   add up to 100, in a 1 nm set (360 to 402 nm) to a small part of it, so a
-//   10 nm set is never read as 421 values;
-// - white point at pitch 1: the library's 1 nm sets are derived, and their
-//   white point is the sum of their factors;
-// - white point at pitch 10: not the address of the 1 nm set's white point.
-// A missing answer counts when the pitch still reads as asked afterwards.
-FetchResult FetchSet(int observer, int illuminant, int pitch, WeightSet* out, const XyzTriple** address) {
+// The block is this process's own (UsePrivateBlock), so the pitch set here
+// is the pitch of the answers, and a set exists when the library hands out
+// its addresses.
+bool FetchWeightSet(int observer, int illuminant, int pitch, WeightSet* out) {
     const int n = WeightCount(pitch);
-    if (n == 0) return FetchResult::kMissing;
-    const XyzTriple* white_of_1nm = nullptr;
-    if (pitch == 10) {
-        WeightSet one;
-        if (FetchSet(observer, illuminant, 1, &one, &white_of_1nm) == FetchResult::kUnstable)
-            return FetchResult::kUnstable;
-    }
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        Pause(attempt);
-        UsePitch(pitch);
-        XyzArrays a{};
-        GetWeightValue(observer, illuminant, &a);
-        const XyzTriple* white = GetWhitePoint(observer, illuminant);
-        const bool held = PitchStill(pitch);
-        if (a.x == nullptr || a.y == nullptr || a.z == nullptr || white == nullptr) {
-            if (held) return FetchResult::kMissing;
-            continue;
-        }
-        double head = 0;
-        for (int i = 0; i < 43; ++i) head = head + a.y[i];
-        if ((head > 50) != (pitch == 10) || white == white_of_1nm) continue;
-
-        WeightSet set;
-        set.pitch = pitch;
-        set.x.assign(a.x, a.x + n);
-        set.y.assign(a.y, a.y + n);
-        set.z.assign(a.z, a.z + n);
-        set.white = {white->X, white->Y, white->Z};
-        if (pitch == 1) {
-            Xyz sum;
-            for (int i = 0; i < n; ++i) {
-                sum.X = sum.X + set.x[i];
-                sum.Y = sum.Y + set.y[i];
-                sum.Z = sum.Z + set.z[i];
-            }
-            auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::fabs(b) + 1e-12; };
-            if (!near(sum.X, set.white.X) || !near(sum.Y, set.white.Y) || !near(sum.Z, set.white.Z)) continue;
-        }
-        *out = std::move(set);
-        *address = white;
-        return FetchResult::kOk;
-    }
-    return FetchResult::kUnstable;
-}
-
-}  // namespace
-
-FetchResult FetchWeightSet(int observer, int illuminant, int pitch, WeightSet* out) {
-    const XyzTriple* address = nullptr;
-    return FetchSet(observer, illuminant, pitch, out, &address);
+    if (n == 0) return false;
+    SetWavelengthPitch(pitch);
+    XyzArrays a{};
+    GetWeightValue(observer, illuminant, &a);
+    const XyzTriple* white = GetWhitePoint(observer, illuminant);
+    if (a.x == nullptr || a.y == nullptr || a.z == nullptr || white == nullptr) return false;
+    out->pitch = pitch;
+    out->x.assign(a.x, a.x + n);
+    out->y.assign(a.y, a.y + n);
+    out->z.assign(a.z, a.z + n);
+    out->white = {white->X, white->Y, white->Z};
+    return true;
 }
 
 bool FetchWhitePoint(int observer, int illuminant, int pitch, Xyz* out) {
     WeightSet set;
-    if (FetchWeightSet(observer, illuminant, pitch, &set) != FetchResult::kOk) return false;
+    if (!FetchWeightSet(observer, illuminant, pitch, &set)) return false;
     *out = set.white;
     return true;
+}
+
+// The library reads the variable at its first call; on Windows with
+// GetEnvironmentVariableA, which sees what the Win32 call sets, not putenv.
+void UsePrivateBlock() {
+#ifdef _WIN32
+    SetEnvironmentVariableA("TRISTIM_SHARED_BLOCK", "private");
+#else
+    setenv("TRISTIM_SHARED_BLOCK", "private", 1);
+#endif
 }
 
 bool StartLibrary() {
     static int started = -1;  // the result of the first call
     if (started >= 0) return started == 1;
-    g_pitch_found = GetWavelengthPitch();
     const bool ok = Initialize("") == 1;
-    g_pitch_set = 10;
     std::setlocale(LC_ALL, "C");
     started = ok ? 1 : 0;
     return ok;
@@ -195,7 +137,6 @@ bool StoreUserObserver(int id, const std::vector<double>& x, const std::vector<d
     const CmfRecord record{360, 780, 1, 0, &arrays};
     if (SetCMF(id, &record) != 1) return false;
     const bool ok = Initialize("") == 1;
-    g_pitch_set = 10;
     std::setlocale(LC_ALL, "C");
     return ok;
 }
@@ -223,26 +164,14 @@ bool FetchSpectrum(int id, StoredSpectrum* out) {
 bool FetchCmf(int observer, int pitch, std::vector<double>* x, std::vector<double>* y, std::vector<double>* z) {
     const int n = pitch == 1 ? 401 : pitch == 5 ? 81 : 0;
     if (n == 0) return false;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        Pause(attempt);
-        UsePitch(pitch);
-        XyzArrays a{};
-        GetCMF(observer, &a);
-        const bool held = PitchStill(pitch);
-        if (a.x == nullptr || a.y == nullptr || a.z == nullptr) {
-            if (held) return false;
-            continue;
-        }
-        x->assign(a.x, a.x + n);
-        y->assign(a.y, a.y + n);
-        z->assign(a.z, a.z + n);
-        if (PitchStill(pitch)) return true;
-    }
-    return false;
-}
-
-void RestoreSharedPitch() {
-    if (g_pitch_set >= 0 && PitchStill(g_pitch_set)) SetWavelengthPitch(static_cast<int>(g_pitch_found));
+    SetWavelengthPitch(pitch);
+    XyzArrays a{};
+    GetCMF(observer, &a);
+    if (a.x == nullptr || a.y == nullptr || a.z == nullptr) return false;
+    x->assign(a.x, a.x + n);
+    y->assign(a.y, a.y + n);
+    z->assign(a.z, a.z + n);
+    return true;
 }
 
 }  // namespace tristim::cli

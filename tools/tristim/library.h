@@ -34,12 +34,9 @@ int ParseIlluminantName(const std::string& text);
 // 43 at 10 nm, 421 at 1 nm (both from 360 to 780 nm); 0 at any other pitch.
 int WeightCount(int pitch);
 
-enum class FetchResult { kOk, kMissing, kUnstable };
-
 // Copies the weight set and white point of (observer, illuminant, pitch) into
-// *out. kMissing when the library has none; kUnstable when the shared current
-// pitch kept changing under the queries (another process moving it).
-FetchResult FetchWeightSet(int observer, int illuminant, int pitch, WeightSet* out);
+// *out. False when the library has none.
+bool FetchWeightSet(int observer, int illuminant, int pitch, WeightSet* out);
 
 // The white point of (observer, illuminant) at pitch (10 or 1), or false.
 bool FetchWhitePoint(int observer, int illuminant, int pitch, Xyz* out);
@@ -67,16 +64,14 @@ bool FetchSpectrum(int id, StoredSpectrum* out);
 // 1 nm scale for the built-in sets). False when the library has none.
 bool FetchCmf(int observer, int pitch, std::vector<double>* x, std::vector<double>* y, std::vector<double>* z);
 
+// Sets TRISTIM_SHARED_BLOCK=private, whatever the user set, so that the
+// library gives this process a pitch of its own. Before the first library call.
+void UsePrivateBlock();
+
 // Initialize, then the "C" locale again (Initialize leaves the environment's
 // locale in force, whose decimal comma would change every number printed).
 // Returns the result of Initialize. Once a run: later calls return the
-// first one's result (a second Initialize would find the pitch the first set).
+// first one's result.
 bool StartLibrary();
-
-// The current pitch is one value for every process of this user that has the
-// library loaded, and Initialize sets it to 10 for all of them. StartLibrary
-// remembers what was there before; this puts it back, unless another process
-// has set a pitch of its own since this program last set one.
-void RestoreSharedPitch();
 
 }  // namespace tristim::cli

@@ -77,7 +77,8 @@ const char kHelp[] =
     "                             and the CIE F12 spectrum at pitch 1, so F12 needs --pitch 1;\n"
     "                             id 14 is another three-band lamp, id 19 daylight 9500 K\n"
     "  --illuminant-file FILE     a spectrum (columns nm and one value, or a one-sample CGATS\n"
-    "                             file) stored as user illuminant 40\n"
+    "                             file) stored as user illuminant 40: any spectrum whose\n"
+    "                             y-weighted sum is not 0 (a note says where it is negative)\n"
     "  --pitch 10 | 1             weights every 10 nm (43 values, 360 to 780 nm; the default)\n"
     "                             or every 1 nm (421 values); illuminants takes any pitch\n"
     "  --percent                  reflectance in FILE is in percent (default: factors, 0 to 1)\n"
@@ -120,11 +121,10 @@ const char kHelp[] =
     "  from the column sums in the third decimal), with f(t) = t^(1/3) above (24/116)^3 and\n"
     "  (841/108) t + 16/116 below. Decimals: 4 for X, Y, Z, 5 for x, y, 2 for L*, a*, b*.\n"
     "\n"
-    "Shared pitch\n"
-    "  The library's current pitch is one value for every process of this user that has the\n"
-    "  library loaded. tristim sets it for its queries, asks again when an answer came at\n"
-    "  another pitch, and at exit puts back the pitch it found, unless another process has\n"
-    "  changed it meanwhile.\n"
+    "Private pitch\n"
+    "  tristim runs the library with a pitch of its own (TRISTIM_SHARED_BLOCK=private,\n"
+    "  whatever the environment says): other processes of the user that share theirs\n"
+    "  neither change its results nor see the pitches it sets.\n"
     "\n"
     "Exit status\n"
     "  0 success; 1 the library has no data for the request (an unknown observer or\n"
@@ -454,6 +454,13 @@ int StoreUserData(const Options& o, std::vector<std::string>* notes) {
         std::vector<std::vector<double>> spectrum;
         if (const int rc = ReadOnOneNm(o.illuminant_file, text, "light source", 1, o.interpolation, &spectrum, notes))
             return rc;
+        const std::vector<double>& power = spectrum[0];
+        const auto negative = [](double v) { return v < 0; };
+        const auto first = std::find_if(power.begin(), power.end(), negative);
+        if (first != power.end())
+            notes->push_back("light source: negative at " + std::to_string(std::count_if(first, power.end(), negative)) +
+                             " of 421 wavelengths, the first at " + std::to_string(360 + (first - power.begin())) +
+                             " nm (used as given)");
         if (!StoreUserIlluminant(kUserIlluminant, spectrum[0])) {
             std::fprintf(stderr, "tristim: the library refused the spectrum of %s\n", Shown(o.illuminant_file).c_str());
             return kExitNoData;
@@ -484,17 +491,8 @@ int GetWeights(const Options& o, WeightSet* w) {
                      o.pitch);
         return kExitNoData;
     }
-    switch (FetchWeightSet(o.observer, o.illuminant, o.pitch, w)) {
-    case FetchResult::kOk:
-        return kExitOk;
-    case FetchResult::kMissing:
-        std::fprintf(stderr, "tristim: the library has no weight set for %s\n", Conditions(o).c_str());
-        return kExitNoData;
-    case FetchResult::kUnstable:
-        break;
-    }
-    std::fprintf(stderr, "tristim: the shared current pitch kept changing under the queries (another process is "
-                         "setting it); try again\n");
+    if (FetchWeightSet(o.observer, o.illuminant, o.pitch, w)) return kExitOk;
+    std::fprintf(stderr, "tristim: the library has no weight set for %s\n", Conditions(o).c_str());
     return kExitNoData;
 }
 
@@ -692,7 +690,7 @@ int ComputeXyz(const Options& o) {
     const bool early = o.format != Format::kCgats && o.bundled_observer == nullptr && o.observer_file.empty() &&
                        o.illuminant_file.empty() && !(o.observer >= 10 && o.observer <= 12) &&
                        !(o.illuminant == 11 && o.pitch != 1) && StartLibrary() &&
-                       FetchWeightSet(o.observer, o.illuminant, o.pitch, &w) == FetchResult::kOk;
+                       FetchWeightSet(o.observer, o.illuminant, o.pitch, &w);
     RowWeights sum_with;
     if (early) sum_with = {w.NmAt(0), w.pitch, w.NmAt(w.y.size() - 1), w.x.data(), w.y.data(), w.z.data()};
     ReadOptions read;
@@ -840,6 +838,7 @@ int Run(const Options& o) {
 
 int main(int argc, char** argv) {
     using namespace tristim::cli;
+    UsePrivateBlock();  // the program computes and exits: no other process may change its results
     int rc = kExitOk;
     try {
         const std::string first = argc > 1 ? argv[1] : "";
@@ -868,7 +867,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tristim: %s\n", e.what());
         rc = kExitNoData;
     }
-    RestoreSharedPitch();
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "tristim: writing the output failed\n");
         if (rc == kExitOk) rc = kExitNoData;
