@@ -3,9 +3,11 @@
 #   bindings/run-tests.sh [BUILD_DIR]     default build/dev (the dev preset of tests/run.sh)
 # Uses BUILD_DIR/libtristim.so.1 and the tristim program BUILD_DIR/tools/tristim/tristim.
 # Installs the Python package into a virtual environment without network and
-# runs its pytest suite there; builds Tristim.dll and the sample with Mono's mcs
-# and runs the sample's checks against the tristim program's results. Works in
-# build/bindings/. Prints how long each part took.
+# runs its pytest suite there; builds Tristim.dll, the sample and the checks
+# with Mono's mcs and runs the sample's checks against the tristim program's
+# results, then the checks. Works in BUILD_DIR/bindings/, so that builds tested
+# side by side do not meet. Prints how long each part took, and every test it
+# skipped and why.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,7 +17,7 @@ program=$build/tools/tristim/tristim
 for f in "$lib" "$program"; do
   [ -e "$f" ] || { echo "bindings/run-tests.sh: $f is missing; build the dev preset first" >&2; exit 1; }
 done
-out=$PWD/build/bindings
+out=$build/bindings
 python=${PYTHON:-/usr/bin/python3}  # Debian's, which sees python3-pytest and python3-matplotlib
 # Every process of the tests gets a block of its own, unless a test shares one on purpose.
 export TRISTIM_SHARED_BLOCK=private PYTHONDONTWRITEBYTECODE=1
@@ -31,15 +33,41 @@ cp -r bindings/python "$out/src"
 # keeps the sources off the import path).
 tests=$PWD/bindings/python/tests
 (cd "$out" && TRISTIM_LIBRARY=$lib TRISTIM_PROGRAM=$program \
-  "$out/venv/bin/python" -m pytest -q -p no:cacheprovider "$tests")
+  "$out/venv/bin/python" -m pytest -q -rs -p no:cacheprovider "$tests")
 echo "== Python binding tests: took $((SECONDS - started)) s"
 
 started=$SECONDS
 mcs -warnaserror -target:library -out:"$out/dotnet/Tristim.dll" bindings/dotnet/Tristim.cs
 cp bindings/dotnet/Tristim.dll.config "$out/dotnet/"
 mcs -warnaserror -r:"$out/dotnet/Tristim.dll" -out:"$out/dotnet/Sample.exe" bindings/dotnet/Sample.cs
+mcs -warnaserror -r:"$out/dotnet/Tristim.dll" -out:"$out/dotnet/Checks.exe" bindings/dotnet/Checks.cs
 "$program" whitepoint --observer 1931 --illuminant D65 --csv >"$out/dotnet/whitepoint.csv"
 "$program" weights --observer 1931 --illuminant D65 --csv >"$out/dotnet/weights.csv"
-(cd "$out/dotnet" && LD_LIBRARY_PATH=$build mono Sample.exe &&
-  LD_LIBRARY_PATH=$build mono Sample.exe --check whitepoint.csv weights.csv)
+mover=$PWD/bindings/move_pitch.py
+(
+  cd "$out/dotnet"
+  export LD_LIBRARY_PATH=$build TRISTIM_LIBRARY=$lib
+  mono Sample.exe
+  mono Sample.exe --check whitepoint.csv weights.csv
+  mono Checks.exe stores
+  # A user's block of this run alone, removed afterwards (the library never removes one).
+  block=bindings-tests-$$
+  trap 'rm -f /dev/shm/tristim-u$(id -u)-v*-$block' EXIT
+  TRISTIM_SHARED_BLOCK=$block mono Checks.exe shared "$python" "$mover"
+  # TRISTIM_SHARED_BLOCK unset, as for a user who chose nothing: as a user of
+  # its own, so that the mover flips a default block no other test or host
+  # uses; from copies in a folder that user can read.
+  if [ "$(id -u)" = 0 ]; then
+    spare=$((2100000000 + $$))
+    copies=$(mktemp -d)
+    trap 'rm -f /dev/shm/tristim-u$(id -u)-v*-$block /dev/shm/tristim-u$spare-v*; rm -rf "$copies"' EXIT
+    cp Tristim.dll Tristim.dll.config Checks.exe "$lib" "$mover" "$copies/"
+    chmod -R a+rX "$copies"
+    (cd "$copies" && setpriv --reuid="$spare" --regid="$spare" --clear-groups \
+      env -u TRISTIM_SHARED_BLOCK HOME=/nonexistent LD_LIBRARY_PATH="$copies" TRISTIM_LIBRARY="$copies/libtristim.so.1" \
+      mono Checks.exe default-block "$python" "$copies/move_pitch.py")
+  else
+    echo "SKIPPED Checks.exe default-block: needs root, to run as a user of its own whose default block no other test or host uses"
+  fi
+)
 echo "== C# binding tests: took $((SECONDS - started)) s"

@@ -78,6 +78,83 @@ def test_refused_input_leaves_the_library_alone():
     assert tristim.spectrum(4) == before
 
 
+# Spectra from which the library derives no weight set (it would store the
+# spectrum and keep the sets of the previous one), with what the refusal says.
+BAND_440_460 = [1.5e307 if 440 <= nm <= 460 else 0.0 for nm in GRID_1NM]
+UNDERIVABLE = [
+    ("all zero", GRID_1NM, [0.0] * 421, "is zero"),
+    ("1e308 everywhere", GRID_1NM, [1e308] * 421, "is inf, not finite"),
+    ("1e308 at 5 nm", range(360, 781, 5), [1e308] * 85, "not finite"),
+    ("power only past 780 nm", range(360, 831), [0.0] * 421 + [1.0] * 50, "is zero"),
+    ("so dim that the 1 nm factors overflow", GRID_1NM, [1e-310] * 421, "1 nm weighting factors"),
+    ("a band so bright that the 10 nm factors overflow", GRID_1NM, BAND_440_460, "10 nm weighting factors"),
+    ("a NaN", GRID_1NM, ONES_1NM[:-1] + [math.nan], "not a finite number"),
+    ("an infinity", GRID_1NM, [math.inf] + ONES_1NM[1:], "not a finite number"),
+]
+# Unusual spectra that do give weights.
+DERIVABLE = [
+    ("violet only", GRID_1NM, [1.0] * 40 + [0.0] * 381),
+    ("partly negative", GRID_1NM, [math.sin(nm / 7) for nm in GRID_1NM]),
+    ("1e306 everywhere", GRID_1NM, [1e306] * 421),
+    ("a 5 nm ramp", range(360, 781, 5), [1 + i / 10 for i in range(85)]),
+]
+
+
+@pytest.mark.parametrize("wavelengths, values, says", [c[1:] for c in UNDERIVABLE], ids=[c[0] for c in UNDERIVABLE])
+def test_a_spectrum_without_weights_is_refused_and_the_previous_one_kept(wavelengths, values, says):
+    a = tristim.spectrum(1)
+    tristim.set_illuminant(40, a.wavelengths, a.values)
+    before = [tristim.weights(o, 40, p) for o in (1, 2) for p in (10, 1)], tristim.spectrum(40)
+    with pytest.raises(ValueError, match=says):
+        tristim.set_illuminant(40, wavelengths, values)
+    # The weights and the spectrum still belong together: both are A's.
+    assert ([tristim.weights(o, 40, p) for o in (1, 2) for p in (10, 1)], tristim.spectrum(40)) == before
+
+
+# Stores a spectrum under a new id with the library alone (no binding) and
+# prints which of the sets of observers 1 and 2 at 10 and 1 nm it derived.
+BARE_LIBRARY = r'''
+import ctypes, json, os, sys
+lib = ctypes.CDLL(os.environ["TRISTIM_LIBRARY"])
+lib.Initialize(b"")
+first, step, values = json.loads(sys.stdin.read())
+data = (ctypes.c_double * len(values))(*values)
+class Record(ctypes.Structure):
+    _fields_ = [("kind", ctypes.c_int16), ("first", ctypes.c_int16), ("last", ctypes.c_int16),
+                ("step", ctypes.c_int16), ("values", ctypes.POINTER(ctypes.c_double))]
+record = Record(3, first, first + step * (len(values) - 1), step, data)
+assert lib.SetIlluminant(41, ctypes.byref(record)) == 1
+derived = []
+for pitch in (10, 1):
+    lib.SetWavelengthPitch(pitch)
+    for observer in (1, 2):
+        arrays = (ctypes.c_void_p * 3)()
+        lib.GetWeightValue(observer, 41, arrays)
+        derived.append(all(arrays))
+print(json.dumps(derived))
+'''
+
+
+@pytest.mark.parametrize("wavelengths, values", [c[1:3] for c in UNDERIVABLE + DERIVABLE],
+                         ids=[c[0] for c in UNDERIVABLE + DERIVABLE])
+def test_the_binding_refuses_what_the_library_derives_nothing_from(wavelengths, values):
+    import json
+    import subprocess
+    import sys
+    wavelengths = list(wavelengths)
+    case = json.dumps([wavelengths[0], wavelengths[1] - wavelengths[0], values])  # NaN and inf as JSON allows
+    bare = subprocess.run([sys.executable, "-c", BARE_LIBRARY], input=case, capture_output=True, text=True,
+                          timeout=60)
+    assert bare.returncode == 0, bare.stderr
+    derived = json.loads(bare.stdout)
+    try:
+        tristim.set_illuminant(41, wavelengths, values)
+        refused = False
+    except ValueError:
+        refused = True
+    assert refused == (not all(derived))
+
+
 @pytest.mark.parametrize("setting, says", [
     ({"TRISTIM_LIBRARY": "/nonexistent/libtristim.so.1"}, "/nonexistent/libtristim.so.1"),
     ({"TRISTIM_LIBRARY": "", "LD_LIBRARY_PATH": ""}, "find_library"),

@@ -1,123 +1,105 @@
-"""The shared current pitch: another process moving it while the binding reads,
-the pitch the binding found put back, and the locale kept."""
+"""The current pitch: the binding's own unless the user chose to share it, the
+pitch the binding found put back, and the locale kept."""
 
 from __future__ import annotations
 
 import json
-import os
-
-import pytest
 
 import tristim
 from tristim import _native
-from conftest import run_python
+from conftest import MOVER, run_python
 
-# A second process that moves the pitch of a named block until it is killed:
-# "steady" every 0.2 ms through 1, 10, 5, 10; "fast" between 10 and 1 as fast
-# as it can, so that a read can meet the pitch moved away and back.
-MOVER = r'''
-import ctypes, os, sys, time
-lib = ctypes.CDLL(os.environ["TRISTIM_LIBRARY"])
-mode = sys.argv[1]
-pitches = {"steady": [1, 10, 5, 10], "fast": [10, 1]}[mode]
-pause = 0.0002 if mode == "steady" else 0
-print("moving", flush=True)
-while True:
-    for p in pitches:
-        lib.SetWavelengthPitch(p)
-        if pause:
-            time.sleep(pause)
-'''
-
-# Reads sets while the mover runs and reports what came back.
+# Stores sets of its own, reads every kind of answer once, then again and
+# again while a second process moves the pitch of the block the binding would
+# share if it shared the user's default one; reports the answers that differ.
 READER = r'''
-import json, os, subprocess, sys, time
+import json, os, subprocess, sys
 import tristim
-from tristim import _native
-keys = [(1, 4, 10), (2, 1, 1), (1, 40, 10), (2, 40, 1)]
 a = tristim.spectrum(1)
-tristim.set_illuminant(40, a.wavelengths, a.values)
-weights = {k: tristim.weights(*k) for k in keys}
-cmfs = {p: tristim.cmf(1, p) for p in (1, 5)}
-mover = subprocess.Popen([sys.executable, "-c", MOVER, MODE], stdout=subprocess.PIPE, text=True)
-mover.stdout.readline()
-report = {"right": 0, "wrong": 0, "unstable": 0, "pitches": [], "wrong_sets": []}
-seen = set()
+c = tristim.cmf(1, 1)
+tristim.set_observer(10, range(360, 781), *[[0.0] * 20 + list(v) for v in (c.x, c.y, c.z)])
+tristim.set_illuminant(40, a.wavelengths, a.values)   # derives sets for observers 1, 2 and 10
+tristim.set_weights(5, 42, 1, (1, 2, 3), [i / 7 for i in range(421)], [0.5] * 421, [0.0] * 421)
+tristim.set_weights(5, 42, 10, (3, 2, 1), [1.0] * 43, [i / 3 for i in range(43)], [0.25] * 43)
+tristim.register_white_point(7, (95.0, 100.0, 108.0))
+queries = [lambda k=k: tristim.weights(*k) for k in
+           [(1, 4, 10), (2, 1, 1), (1, 40, 1), (1, 40, 10), (10, 40, 1), (2, 40, 10), (5, 42, 1), (5, 42, 10),
+            (1, 14, 1)]]                                 # the last: no such set
+queries += [lambda k=k: tristim.cmf(*k) for k in [(1, 1), (2, 5), (10, 1), (10, 5)]]  # (10, 5): none
+queries += [lambda: tristim.white_point(1, 4, 1), lambda: tristim.white_point(2, 40, 10),
+            lambda: tristim.white_point(1, 0)]
+
+def outcome(query):
+    try:
+        return "answer", query()
+    except LookupError:
+        return "none", None
+    except Exception as error:
+        return "error", repr(error)
+
+expected = [outcome(q) for q in queries]
+report = {"environ": os.environ.get("TRISTIM_SHARED_BLOCK"), "asked": 0, "wrong": 0, "refused": 0}
+default_block = dict(os.environ, TRISTIM_SHARED_BLOCK="")
+moving = subprocess.Popen([sys.executable, MOVER], env=default_block, stdout=subprocess.PIPE, text=True)
 try:
-    deadline = time.monotonic() + SECONDS
-    while time.monotonic() < deadline:
-        for k in keys:
-            seen.add(int(_native.library().GetWavelengthPitch()))
-            try:
-                got = tristim.weights(*k)
-                report["right" if got == weights[k] else "wrong"] += 1
-                if got != weights[k]:
-                    report["wrong_sets"].append([k, got.white_point, got.y[:3]])
-            except tristim.PitchUnstableError:
-                report["unstable"] += 1
-        for p in (1, 5):
-            try:
-                got = tristim.cmf(1, p)
-                report["right" if got == cmfs[p] else "wrong"] += 1
-                if got != cmfs[p]:
-                    report["wrong_sets"].append([p, got.y[:3]])
-            except tristim.PitchUnstableError:
-                report["unstable"] += 1
+    assert moving.stdout.readline() == "moving\n"
+    for _ in range(ROUNDS):
+        for query, want in zip(queries, expected):
+            got = outcome(query)
+            report["asked"] += 1
+            if got != want:
+                report["refused" if want[0] == "answer" and got[0] != "answer" else "wrong"] += 1
+    watch = subprocess.run([sys.executable, MOVER, "--watch", "2"], env=default_block, capture_output=True,
+                           text=True)
+    report["default_block_pitches"] = watch.stdout.split()
 finally:
-    mover.kill()
-    mover.wait()
-report["pitches"] = sorted(seen)
+    moving.kill()
+    moving.wait()
+report["expected"] = [kind for kind, _ in expected]
 print(json.dumps(report))
 '''
 
 
-def read_while_moving(mode: str, seconds: float) -> dict:
-    code = f"MOVER = {MOVER!r}\nMODE = {mode!r}\nSECONDS = {seconds}\n" + READER
-    # The two processes share a block of their own, not the user's.
-    run = run_python(code, {"TRISTIM_SHARED_BLOCK": f"pytest-mover-{os.getpid()}-{mode}"})
+def test_on_its_default_block_no_other_process_moves_what_the_binding_reads(spare_user):
+    # TRISTIM_SHARED_BLOCK unset, as for a user who chose nothing. The reader
+    # and the mover run as a user of their own, so that the mover flips that
+    # user's default block as fast as it can without meeting any other test.
+    rounds = 60
+    code = f"MOVER = {spare_user.mover!r}\nROUNDS = {rounds}\n" + READER
+    run = run_python(code, {"TRISTIM_SHARED_BLOCK": None}, user=spare_user)
     assert run.returncode == 0, run.stderr
-    report = json.loads(run.stdout)
-    print(mode, report)
-    return report
+    report = json.loads(run.stdout.split("\n")[-2])
+    print(report)
+    assert report["expected"] == ["answer"] * 8 + ["none"] + ["answer"] * 3 + ["none"] + ["answer"] * 3
+    # The mover did move the user's default block.
+    assert len(report["default_block_pitches"]) == 2 and set(report["default_block_pitches"]) <= {"1", "5", "10"}
+    assert (report["asked"], report["wrong"], report["refused"]) == (rounds * 16, 0, 0)
+    assert report["environ"] is None  # and the binding's choice is not passed on to child processes
 
 
-def test_a_pitch_moved_by_another_process_is_detected_and_asked_again():
-    report = read_while_moving("steady", 1.5)
-    assert report["pitches"] == [1, 5, 10]  # the mover did move it
-    assert report["wrong"] == 0 and report["right"] > 1000
-    assert report["unstable"] * 1000 <= report["right"]  # (a busy machine can hold the reader up)
-
-
-def test_a_pitch_moved_away_and_back_never_gives_another_set():
-    report = read_while_moving("fast", 1.5)
-    assert report["wrong"] == 0 and report["right"] > 0
-
-
-class PitchTakenAway:
-    """The library as seen while another process sets pitch 5 right after every
-    SetWavelengthPitch of this one."""
-
-    def __init__(self, lib):
-        self.lib, self.asked = lib, 0
-
-    def SetWavelengthPitch(self, pitch):
-        self.asked += 1
-        self.lib.SetWavelengthPitch(pitch)
-        self.lib.SetWavelengthPitch(5)
-
-    def __getattr__(self, name):
-        return getattr(self.lib, name)
-
-
-@pytest.mark.parametrize("query", [lambda: tristim.weights(1, 4), lambda: tristim.cmf(2, 1)], ids=["weights", "cmf"])
-def test_a_pitch_that_never_holds_is_an_error_after_a_few_tries(monkeypatch, query):
+def test_a_user_who_shares_reads_the_shared_pitch(named_block):
+    # The binding then reads as any host does: what another process set.
+    code = f'''
+import subprocess, sys
+import tristim
+from tristim import _native
+mover = subprocess.Popen([sys.executable, {str(MOVER)!r}, "1", "5"], stdout=subprocess.PIPE, text=True)
+try:
+    assert mover.stdout.readline() == "moving\\n"
     lib = _native.library()
-    taken = PitchTakenAway(lib)
-    monkeypatch.setattr(_native, "_loaded", taken)
-    with pytest.raises(tristim.PitchUnstableError):
-        query()
-    assert 0 < taken.asked <= 2 * 6 + 2 * 6  # (weights at 10 nm ask at 1 nm first)
-    lib.SetWavelengthPitch(10)
+    seen = set()
+    for _ in range(10_000_000):
+        seen.add(lib.GetWavelengthPitch())
+        if {{1, 5}} <= seen:
+            break
+    print(sorted(seen))
+finally:
+    mover.kill()
+    mover.wait()
+'''
+    run = run_python(code, {"TRISTIM_SHARED_BLOCK": named_block})
+    assert run.returncode == 0, run.stderr
+    assert {1, 5} <= set(json.loads(run.stdout))
 
 
 def test_the_pitch_found_is_put_back():
@@ -130,7 +112,7 @@ def test_the_pitch_found_is_put_back():
     lib.SetWavelengthPitch(10)
 
 
-def test_start_up_keeps_the_pitch_and_the_locale():
+def test_start_up_keeps_the_pitch_and_the_locale(named_block):
     code = r'''
 import ctypes, locale, os
 lib = ctypes.CDLL(os.environ["TRISTIM_LIBRARY"])
@@ -142,7 +124,7 @@ print(lib.GetWavelengthPitch(), locale.setlocale(locale.LC_ALL))
 lib.Initialize(b"")                      # what the binding undoes
 print(lib.GetWavelengthPitch(), locale.setlocale(locale.LC_ALL))
 '''
-    run = run_python(code, {"TRISTIM_SHARED_BLOCK": f"pytest-start-{os.getpid()}", "LC_ALL": "",
+    run = run_python(code, {"TRISTIM_SHARED_BLOCK": named_block, "LC_ALL": "",
                             "LANG": "C.UTF-8"})
     assert run.returncode == 0, run.stderr
     binding, bare = run.stdout.splitlines()
@@ -152,7 +134,7 @@ print(lib.GetWavelengthPitch(), locale.setlocale(locale.LC_ALL))
 
 def test_threads_of_this_process_get_their_own_answers():
     # Without the binding's lock, threads asking at other pitches move the
-    # pitch under each other and their queries give up.
+    # pitch under each other and read the sets of another pitch.
     import threading
     expected = {k: tristim.weights(*k) for k in ((1, 4, 10), (2, 4, 1), (1, 1, 1), (2, 13, 10))}
     wrong = []

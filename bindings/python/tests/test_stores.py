@@ -66,6 +66,43 @@ def test_weights_of_the_hosts_own_come_back_exactly():
     assert math.fsum(tristim.weights(5, 42, 10).y) == 43
 
 
+def test_one_spectrum_under_a_built_in_id_without_one_then_no_other():
+    # Ids 1-28 get only their missing sets derived. ID50 (15) has its 10 nm
+    # tables and no spectrum: a spectrum gives it 1 nm sets; a second one
+    # would leave them those of the first.
+    a = tristim.spectrum(1)
+    tristim.set_illuminant(40, a.wavelengths, a.values)
+    tristim.set_illuminant(15, a.wavelengths, a.values)
+    assert tristim.weights(2, 15, 1).x == tristim.weights(2, 40, 1).x
+    ramp = [1 + i / 100 for i in range(421)]
+    for illuminant in (15, 4):
+        before = tristim.spectrum(illuminant), tristim.weights(1, illuminant, 1)
+        with pytest.raises(ValueError, match="has a spectrum already"):
+            tristim.set_illuminant(illuminant, GRID_1NM, ramp)
+        assert (tristim.spectrum(illuminant), tristim.weights(1, illuminant, 1)) == before
+
+
+@pytest.mark.parametrize("observer", [1, 2, 10])
+@pytest.mark.parametrize("first, step", [(380, 1), (360, 5)])
+def test_set_illuminant_judges_a_spectrum_with_the_librarys_own_arithmetic(observer, first, step):
+    # The refusal of spectra without weights repeats the derivation: done
+    # right, it gives the library's sets to the last bit, for the built-in
+    # observers (with the CIE values below 380 nm that GetCMF does not hand
+    # out) and a user's, a 1 nm spectrum and a resampled 5 nm one.
+    from tristim import _api, _derivation
+    if observer == 10:
+        c = tristim.cmf(2, 1)
+        tristim.set_observer(10, GRID_1NM, *[[0.5 ** (20 - i) for i in range(20)] + list(v) for v in (c.x, c.y, c.z)])
+    wavelengths = range(first, 781, step)
+    values = [1 + math.sin(nm / 23) / 2 for nm in wavelengths]
+    tristim.set_illuminant(41, wavelengths, values)
+    placed = _derivation.place(first, step, values)
+    functions = _api._functions_1nm()[observer]
+    for pitch, derive in ((1, _derivation.weights_1nm), (10, _derivation.weights_10nm)):
+        w = tristim.weights(observer, 41, pitch)
+        assert tuple(map(tuple, derive(placed, functions))) == (w.x, w.y, w.z)
+
+
 def test_registered_white_points():
     tristim.register_white_point(7, (95.0, 100.0, 108.0))
     tristim.register_white_point(8, (1.0, 2.0, 3.0))

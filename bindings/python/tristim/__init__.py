@@ -12,7 +12,8 @@ Observers: 1 (CIE 1931 2 degree), 2 (CIE 1964 10 degree), 10-12 (user).
 Illuminants: 1-28 built in (4 is D65, 1 is A), 40-42 user.
 
 The library is found through TRISTIM_LIBRARY (a path), then next to this
-package, then the system's search; it is loaded and started on first use.
+package, then the system's search; it is loaded and started on first use,
+with a pitch of this process's own unless TRISTIM_SHARED_BLOCK is set.
 Bad input raises ValueError before the library is called; missing data
 raises LookupError.
 """

@@ -1,18 +1,14 @@
 """The queries and stores of the binding: checked input, copied output.
 
 Every answer is copied out of the library before the next call, since the
-library may refill or replace what it handed out. The current pitch is one
-value for every process of the user that has the library loaded, so another
-process can move it between this binding's calls, also away and back. Each
-query therefore sets the pitch, makes its calls, reads the pitch back, then
-copies the answer and checks that it is a set of the pitch asked for (a 10 nm
-set's y factors add up to 100 and its white point is not the 1 nm set's; a
-1 nm set is not zero past value 43 and its white point is the sum of its
-factors); two such reads in a row must agree. "No such set" takes three
-agreeing pairs, and none at all where the capability list (which takes the
-pitch as an argument) names the set. After a few tries the query gives up
-with PitchUnstableError. Afterwards it puts back the pitch it found, unless
-another process has set one of its own meanwhile.
+library may refill or replace what it handed out. Each query sets the
+current pitch, makes its calls and copies the answer; whether a set exists is
+the library's answer at that pitch (null addresses: none). The pitch belongs
+to this process unless the user chose a shared block (TRISTIM_SHARED_BLOCK,
+see _native); then another process that moves it between the binding's calls
+changes what a query reads, as for any host, since no check can tell a set
+of one pitch from one of another. Afterwards a query puts back the pitch it
+found, unless another process has set one of its own meanwhile.
 """
 
 from __future__ import annotations
@@ -21,11 +17,10 @@ import array
 import ctypes
 import math
 import numbers
-import time
 from dataclasses import dataclass
-from typing import Any, Callable, List, NamedTuple, Optional, Sequence, Set, Tuple, TypeVar
+from typing import Any, Callable, Dict, List, NamedTuple, Optional, Sequence, Tuple, TypeVar
 
-from . import _native
+from . import _derivation, _native
 from ._native import CmfRecord, IlluminantRecord, ListItem, XyzArrays, XyzTriple
 
 __all__ = ["Xyz", "WeightSet", "Cmf", "Spectrum", "PitchUnstableError", "observers", "illuminants",
@@ -83,7 +78,11 @@ class Spectrum:
 
 
 class PitchUnstableError(RuntimeError):
-    """Another process kept moving the shared current pitch while the binding asked."""
+    """Deprecated, never raised: kept so that code that catches it still runs.
+
+    The binding once raised it when another process kept moving a shared
+    pitch; it now reads at its own pitch unless the user chose to share.
+    """
 
 
 WEIGHT_PITCHES = (10, 1)
@@ -92,16 +91,14 @@ _FIRST_NM = 360
 _LAST_NM = 780
 _CMF_FIRST_NM = 380          # GetCMF hands out 1 nm sets from value 20, 5 nm sets start there
 _MOST_VALUES = 32767         # the largest count a record's 16-bit fields can announce
-_ATTEMPTS = 6                # pairs of reads of one query at most; with the pauses about 3 ms
-_MISSING_PAIRS = 3           # agreeing pairs of reads that make "there is no such set"
 _SPECTRUM_KIND = 3           # the kind the built-in spectra carry; 2 would register a white point
 _WHITE_POINT_KIND = 2
 _OBSERVER_IDS = (1, 2, 10, 11, 12)
 
-# Sets this process stored through the binding: their values are the user's,
-# so the checks that recognise the library's own sets do not apply to them.
-_stored_weights: Set[Tuple[int, int, int]] = set()
-_stored_cmfs: Set[Tuple[int, int]] = set()
+# The 1 nm colour-matching functions (360-780 nm) from which the library
+# derives weight sets, by observer: the built-in ones once read, those the
+# binding stored. set_illuminant checks a spectrum against each.
+_cmfs_1nm: Dict[int, _derivation.Channels] = {}
 
 
 def weight_count(pitch: int) -> int:
@@ -180,62 +177,22 @@ def _c_doubles(values: Sequence[float]) -> "ctypes.Array[ctypes.c_double]":
     return (ctypes.c_double * max(len(values), 1))(*values)
 
 
-# ---- Reading under a moving pitch --------------------------------------------
+# ---- Reading at a pitch ------------------------------------------------------
 
 T = TypeVar("T")
 
 
-def _pause(attempt: int) -> None:
-    if attempt > 0:
-        time.sleep(0.0001 * (1 << (attempt - 1)))
-
-
-def _at_pitch(pitch: int, ask: Callable[[ctypes.CDLL], Callable[[], Optional[T]]],
-              looks_right: Callable[[T], bool], exists: Callable[[ctypes.CDLL], bool]) -> Optional[T]:
-    """ask() at pitch, checked as the module docstring says; None when there is no such set.
-
-    ask() makes the library's calls and copies their answer out. The answer
-    lives in this process (the store, or a result buffer that only this
-    process's calls refill, all made under the lock), so only the calls need
-    to lie between setting the pitch and reading it back: ask() copies after
-    the pitch check, through the take() it returns. exists() says, without
-    the shared pitch, whether the library is known to hold such a set; then
-    no number of empty answers makes it "none".
-    """
+def _at_pitch(pitch: int, ask: Callable[[ctypes.CDLL], Optional[T]]) -> Optional[T]:
+    """ask(lib) at pitch: its copied answer, None when the library has no such set."""
     lib = _native.library()
-    missing = 0
-    known: Optional[bool] = None
     with _native.lock:
         found = int(lib.GetWavelengthPitch())
+        lib.SetWavelengthPitch(pitch)
         try:
-            for attempt in range(_ATTEMPTS):
-                _pause(attempt)
-                answers = []
-                for _ in range(2):  # two reads in a row must agree
-                    lib.SetWavelengthPitch(pitch)
-                    take = ask(lib)
-                    if lib.GetWavelengthPitch() != pitch:
-                        break
-                    answer = take()
-                    if answer is not None and not looks_right(answer):
-                        break
-                    answers.append(answer)
-                if len(answers) == 2 and answers[0] == answers[1]:
-                    if answers[0] is not None:
-                        return answers[0]
-                    # A pitch moved away and back between the calls also
-                    # gives nothing: "none" takes more agreeing reads.
-                    if known is None:
-                        known = exists(lib)
-                    missing += 1
-                    if not known and missing == _MISSING_PAIRS:
-                        return None
+            return ask(lib)
         finally:
-            if lib.GetWavelengthPitch() == pitch:
+            if found != pitch and lib.GetWavelengthPitch() == pitch:
                 lib.SetWavelengthPitch(found)
-    raise PitchUnstableError(
-        f"the shared current pitch kept changing while the binding asked at pitch {pitch} "
-        f"({_ATTEMPTS} times): another process is setting it; try again")
 
 
 def _doubles(address: int, count: int) -> Tuple[float, ...]:
@@ -246,73 +203,29 @@ def _doubles(address: int, count: int) -> Tuple[float, ...]:
 Channels = Tuple[Tuple[float, ...], Tuple[float, ...], Tuple[float, ...]]
 
 
-def _taker(arrays: XyzArrays, count: int) -> Callable[[], Optional[Channels]]:
+def _copied(arrays: XyzArrays, count: int) -> Optional[Channels]:
+    """count values of each array, or None for the library's refusal (null addresses)."""
     x, y, z = (ctypes.cast(p, ctypes.c_void_p).value for p in (arrays.x, arrays.y, arrays.z))
-
-    def take() -> Optional[Channels]:
-        if not (x and y and z):
-            return None
-        return _doubles(x, count), _doubles(y, count), _doubles(z, count)
-    return take
+    if not (x and y and z):
+        return None
+    return _doubles(x, count), _doubles(y, count), _doubles(z, count)
 
 
-def _sums(channel: Tuple[float, ...]) -> float:
-    total = 0.0
-    for v in channel:  # in wavelength order, as the library adds up a 1 nm set's white point
-        total = total + v
-    return total
-
-
-def _weights_or_none(observer: int, illuminant: int, pitch: int) -> Optional[Tuple[WeightSet, int]]:
-    """The set and the address of its white point in the store, or None."""
+def _weights_or_none(observer: int, illuminant: int, pitch: int) -> Optional[WeightSet]:
     count = weight_count(pitch)
     wavelengths = tuple(range(_FIRST_NM, _LAST_NM + 1, pitch))
-    own = (observer, illuminant, pitch) in _stored_weights
-    # The white point comes from a second call, which another process's move
-    # can send to the other set while the arrays came from this one. At 1 nm
-    # the library's white point is the sum of the set's factors, added up in
-    # wavelength order; at 10 nm it must not be the 1 nm set's white point,
-    # whose address is found first.
-    white_of_1nm = None
-    if pitch == 10:
-        one = _weights_or_none(observer, illuminant, 1)
-        white_of_1nm = None if one is None else one[1]
 
-    def ask(lib: ctypes.CDLL) -> Callable[[], Optional[Tuple[WeightSet, int]]]:
+    def ask(lib: ctypes.CDLL) -> Optional[WeightSet]:
         arrays = XyzArrays()
         lib.GetWeightValue(observer, illuminant, ctypes.byref(arrays))
         white = lib.GetWhitePoint(observer, illuminant)
-        take_values = _taker(arrays, count)
+        values = _copied(arrays, count)
+        if values is None or not white:
+            return None
+        w = white.contents
+        return WeightSet(observer, illuminant, pitch, wavelengths, *values, white_point=Xyz(w.X, w.Y, w.Z))
 
-        def take() -> Optional[Tuple[WeightSet, int]]:
-            values = take_values()
-            if values is None or not white:
-                return None
-            w = white.contents
-            return (WeightSet(observer, illuminant, pitch, wavelengths, *values, white_point=Xyz(w.X, w.Y, w.Z)),
-                    ctypes.addressof(w))
-        return take
-
-    def looks_right(answer: Tuple[WeightSet, int]) -> bool:
-        s, white_address = answer
-        if pitch == 10:
-            # Every 10 nm set of the library has y factors adding up to 100; the
-            # first 43 of a 1 nm set (360-402 nm) add up to a small part of it.
-            return white_address != white_of_1nm and (own or abs(math.fsum(s.y) - 100) < 0.01)
-        if own:
-            return True
-        # A 10 nm set read as 421 values is zero from value 43 on. The white
-        # point of a 10 nm set derived from the same spectrum is the 1 nm one
-        # up to rounding, so the comparison is exact.
-        return ((any(s.y[43:]) or any(s.x[43:]))
-                and all(_sums(c) == white for c, white in zip((s.x, s.y, s.z), s.white_point)))
-
-    def exists(lib: ctypes.CDLL) -> bool:
-        # The capability list takes its pitch as an argument: an illuminant on
-        # it has sets for both built-in observers at that pitch.
-        return observer in (1, 2) and illuminant in _capability_list(lib, pitch)
-
-    return _at_pitch(pitch, ask, looks_right, exists)
+    return _at_pitch(pitch, ask)
 
 
 def _capability_list(lib: ctypes.CDLL, pitch: int) -> List[int]:
@@ -362,8 +275,7 @@ def weights(observer: int, illuminant: int, pitch: int = 10) -> WeightSet:
     """The weight set of (observer, illuminant) at pitch 10 (43 values) or 1 (421), 360-780 nm.
 
     Raises ValueError for ids outside 16 bits or another pitch, LookupError
-    when the library has no such set, PitchUnstableError when another process
-    kept moving the shared pitch.
+    when the library has no such set.
     """
     observer = _whole("observer", observer)
     illuminant = _whole("illuminant", illuminant)
@@ -372,7 +284,7 @@ def weights(observer: int, illuminant: int, pitch: int = 10) -> WeightSet:
     if found is None:
         raise _lookup_error(f"weight set of observer {observer} under illuminant {illuminant} "
                             f"at pitch {pitch}")
-    return found[0]
+    return found
 
 
 def white_point(observer: int, illuminant: int, pitch: int = 10) -> Xyz:
@@ -398,39 +310,19 @@ def cmf(observer: int, pitch: int = 1) -> Cmf:
 
     wavelengths = tuple(range(_CMF_FIRST_NM, _LAST_NM + 1, pitch))
 
-    def ask(lib: ctypes.CDLL) -> Callable[[], Optional[Cmf]]:
+    def ask(lib: ctypes.CDLL) -> Optional[Cmf]:
         arrays = XyzArrays()
         lib.GetCMF(observer, ctypes.byref(arrays))
-        take_values = _taker(arrays, count)
+        values = _copied(arrays, count)
+        return None if values is None else Cmf(observer, pitch, wavelengths, *values)
 
-        def take() -> Optional[Cmf]:
-            values = take_values()
-            return None if values is None else Cmf(observer, pitch, wavelengths, *values)
-        return take
-
-    def looks_right(c: Cmf) -> bool:
-        if (observer, pitch) in _stored_cmfs:
-            return True
-        if pitch == 1:
-            # A 5 nm set read as 401 values is zero from value 81 on.
-            return any(c.y[81:]) or any(c.x[81:])
-        # The first 81 values of a 1 nm set (380-460 nm) rise to their end;
-        # the y function of a 5 nm set peaks near 555 nm.
-        return max(c.y) > c.y[-1]
-
-    def exists(lib: ctypes.CDLL) -> bool:
-        # Start-up stores both built-in observers at 1 and 5 nm.
-        return observer in (1, 2) or (observer, pitch) in _stored_cmfs
-
-    found = _at_pitch(pitch, ask, looks_right, exists)
+    found = _at_pitch(pitch, ask)
     if found is None:
         raise _lookup_error(f"colour-matching functions of observer {observer} at pitch {pitch}")
     return found
 
 
-def spectrum(illuminant: int) -> Spectrum:
-    """The stored spectrum of an illuminant (the built-in ones: 380-780 nm at 1 nm)."""
-    illuminant = _whole("illuminant", illuminant)
+def _stored_spectrum(illuminant: int) -> Optional[Spectrum]:
     lib = _native.library()
     # Room for the most values a record can announce, whatever the store holds.
     values = (ctypes.c_double * _MOST_VALUES)()
@@ -438,7 +330,7 @@ def spectrum(illuminant: int) -> Spectrum:
     with _native.lock:
         lib.GetIlluminant(illuminant, ctypes.byref(record))
     if record.step == 0:  # untouched: no spectrum (the library refuses step 0)
-        raise _lookup_error(f"spectrum of illuminant {illuminant}")
+        return None
     # The library's count: the division truncating toward zero, taken as 16 bits.
     count = int((record.last_wavelength - record.first_wavelength) / record.step) + 1
     count = max(0, (count + 32768) % 65536 - 32768)
@@ -447,7 +339,26 @@ def spectrum(illuminant: int) -> Spectrum:
                     tuple(values[:count]))
 
 
+def spectrum(illuminant: int) -> Spectrum:
+    """The stored spectrum of an illuminant (the built-in ones: 380-780 nm at 1 nm)."""
+    illuminant = _whole("illuminant", illuminant)
+    found = _stored_spectrum(illuminant)
+    if found is None:
+        raise _lookup_error(f"spectrum of illuminant {illuminant}")
+    return found
+
+
 # ---- Stores ------------------------------------------------------------------
+
+def _functions_1nm() -> Dict[int, _derivation.Channels]:
+    """The 1 nm functions, 360-780 nm, of every observer the library derives weight sets for."""
+    for observer in (1, 2):
+        if observer not in _cmfs_1nm:
+            c = cmf(observer, 1)  # from 380 nm; the 20 values before are the CIE table's
+            head = _derivation.CIE_360_TO_379[observer]
+            _cmfs_1nm[observer] = (head[0] + c.x, head[1] + c.y, head[2] + c.z)
+    return _cmfs_1nm
+
 
 def set_illuminant(illuminant: int, wavelengths: Sequence[int], values: Sequence[float]) -> None:
     """Stores a spectrum under illuminant (1-28, 40-42); the library derives its weight sets.
@@ -455,7 +366,11 @@ def set_illuminant(illuminant: int, wavelengths: Sequence[int], values: Sequence
     The library derives weight sets from spectra at 1 nm starting at 360 or
     380 nm and at 5 nm starting at 360 nm; both must reach 780 nm. Other
     layouts raise ValueError, since the library would store them but derive
-    nothing from them.
+    nothing from them. So does a spectrum from which the library cannot
+    derive the 10 and 1 nm sets of every observer with 1 nm functions (all
+    zero, so large or so small that the weights overflow), and a second
+    spectrum under a built-in id (1-28 get only their missing sets derived):
+    the id would keep the sets of its previous spectrum.
     """
     illuminant = _illuminant_id(illuminant)
     first, last, step = _grid(wavelengths, (1, 5))
@@ -465,11 +380,22 @@ def set_illuminant(illuminant: int, wavelengths: Sequence[int], values: Sequence
                          f"to 780 nm or beyond; got {first}-{last} nm at {step} nm")
     count = (last - first) // step + 1
     data = _floats("values", values, count)
+    placed = _derivation.place(first, step, data)
     buffer = _c_doubles(data)
     record = IlluminantRecord(_SPECTRUM_KIND, first, last, step,
                               ctypes.cast(buffer, ctypes.POINTER(ctypes.c_double)))
     lib = _native.library()
     with _native.lock:
+        functions = _functions_1nm()
+        for observer in sorted(functions):
+            why = _derivation.why_underivable(placed, functions[observer])
+            if why is not None:
+                raise ValueError(f"no weight set of observer {observer} can be derived from this spectrum: "
+                                 f"{why}; nothing was stored")
+        if illuminant <= 28 and _stored_spectrum(illuminant) is not None:
+            raise ValueError(f"illuminant {illuminant} has a spectrum already, and the library keeps the weight "
+                             "sets derived from it whatever spectrum is stored next under a built-in id; store "
+                             "the spectrum under 40, 41 or 42")
         if lib.SetIlluminant(illuminant, ctypes.byref(record)) != 1:
             raise ValueError(f"the library refused the spectrum of illuminant {illuminant}")
 
@@ -517,7 +443,8 @@ def set_observer(observer: int, wavelengths: Sequence[int], x: Sequence[float], 
     with _native.lock:
         if lib.SetCMF(observer, ctypes.byref(record)) != 1:
             raise ValueError(f"the library refused the colour-matching functions of observer {observer}")
-        _stored_cmfs.add((observer, 1 if step == 1 else 5))
+        if step == 1:
+            _cmfs_1nm[observer] = (tuple(channels[0]), tuple(channels[1]), tuple(channels[2]))
     del keep
 
 
@@ -537,5 +464,4 @@ def set_weights(observer: int, illuminant: int, pitch: int, white_point: Sequenc
         if lib.SetWeightValue(observer, illuminant, pitch, ctypes.byref(XyzTriple(*white)), count,
                               ctypes.byref(arrays)) != 1:
             raise ValueError(f"the library refused the weight set of illuminant {illuminant}")
-        _stored_weights.add((observer, illuminant, pitch))
     del keep

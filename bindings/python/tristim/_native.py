@@ -2,7 +2,11 @@
 
 Everything here mirrors include/tristim.h: the records with their natural
 alignment, the exports with their exact argument and result types. Nothing
-here interprets the library's answers; _queries.py does.
+here interprets the library's answers; _api.py does.
+
+The binding uses a shared block of its own (TRISTIM_SHARED_BLOCK=private)
+unless the user set TRISTIM_SHARED_BLOCK before the library's first call: a
+script that computes must not read at a pitch another process moved.
 """
 
 from __future__ import annotations
@@ -17,7 +21,7 @@ from pathlib import Path
 from typing import List, Optional
 
 __all__ = ["LibraryNotFoundError", "XyzTriple", "XyzArrays", "IlluminantRecord", "CmfRecord",
-           "ListItem", "library", "lock"]
+           "ListItem", "library", "lock", "BLOCK_SETTING"]
 
 
 class LibraryNotFoundError(OSError):
@@ -89,6 +93,8 @@ lock = threading.RLock()
 
 _loaded: Optional[ctypes.CDLL] = None
 
+BLOCK_SETTING = "TRISTIM_SHARED_BLOCK"
+
 
 def _candidates() -> List[str]:
     tried: List[str] = []
@@ -145,21 +151,43 @@ def _declare(lib: ctypes.CDLL) -> None:
         function.argtypes = arguments
 
 
+def _open_settled() -> ctypes.CDLL:
+    """The library, its block settled: private unless the user chose one.
+
+    The library settles its block at its first export call (older builds: at
+    load), from TRISTIM_SHARED_BLOCK; both happen here while the variable is
+    set. The variable is removed again afterwards, so that the processes this
+    one starts (a host of the user's default block, say) inherit the user's
+    environment, not the binding's choice. On Windows os.environ writes the
+    process environment that the library reads (GetEnvironmentVariableA).
+    """
+    chosen = BLOCK_SETTING in os.environ
+    if not chosen:
+        os.environ[BLOCK_SETTING] = "private"
+    try:
+        lib = _open()
+        _declare(lib)
+        lib.GetWavelengthPitch()
+        return lib
+    finally:
+        if not chosen:
+            del os.environ[BLOCK_SETTING]
+
+
 def library() -> ctypes.CDLL:
     """The loaded library, started on first use.
 
-    Initialize changes two things for the whole process: it sets the shared
-    current pitch to 10 for every process of the user, and it leaves the C
+    Initialize changes two things for the whole process: it sets the current
+    pitch to 10 (for every process of a shared block), and it leaves the C
     locale at the environment's default. Both are put back as they were, so
     that Python and its other extensions keep their locale, and other hosts
-    keep the pitch they had set.
+    of a shared block keep the pitch they had set.
     """
     global _loaded
     with lock:
         if _loaded is not None:
             return _loaded
-        lib = _open()
-        _declare(lib)
+        lib = _open_settled()
         runtime = _c_runtime()
         runtime.setlocale.restype = ctypes.c_char_p
         runtime.setlocale.argtypes = [ctypes.c_int, ctypes.c_char_p]
