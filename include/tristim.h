@@ -117,7 +117,7 @@
  * data or behaviour is added compatibly, RELEASE for fixes. */
 #define TRISTIM_VERSION_MAJOR 1
 #define TRISTIM_VERSION_MINOR 0
-#define TRISTIM_VERSION_RELEASE 0
+#define TRISTIM_VERSION_RELEASE 1
 
 #ifdef __cplusplus
 extern "C" {

@@ -24,7 +24,7 @@ from ._api import (CMF_PITCHES, WEIGHT_PITCHES, Cmf, PitchUnstableError, Spectru
 from ._native import LibraryNotFoundError
 from .colour import xyz, xyz_on_weights, xyz_to_lab, xyz_to_srgb, xyz_to_xyy
 
-__version__ = "1.0.0"
+__version__ = "1.0.1"
 
 __all__ = ["CMF_PITCHES", "WEIGHT_PITCHES", "Cmf", "LibraryNotFoundError", "PitchUnstableError", "Spectrum",
            "WeightSet", "Xyz", "cmf", "illuminants", "observers", "register_white_point", "set_illuminant",
