@@ -158,13 +158,14 @@ TEST_F(SharedBlock, BuffersAreSharedAndReleasedWithTheLastProcess) {
 
 TEST_F(SharedBlock, KilledProcessLeavesNoStaleBlock) {
     Process victim(kPeer, {"setpitch", "7", "fill", "touch", Signal("a"), "hold"});
-    Process survivor(kPeer, {"await", Signal("a"), "touch", Signal("b"), "await", Signal("c"),
+    // The survivor's first call maps the block while the victim has it.
+    Process survivor(kPeer, {"await", Signal("a"), "pitch", "touch", Signal("b"), "await", Signal("c"),
                              "pitch", "filled?", "setpitch", "4", "pitch"});
     ASSERT_EQ(RunHost(kPeer, {"await", Signal("b")}), "");
     victim.Kill();
     // The survivor keeps working with the block the killed process left.
     RunHost(kPeer, {"touch", Signal("c")});
-    EXPECT_EQ(survivor.Finish(), "7\nfilled\n4\n");
+    EXPECT_EQ(survivor.Finish(), "7\n7\nfilled\n4\n");
     // Once it is gone, the next loader starts fresh.
     EXPECT_EQ(RunHost(kPeer, {"zero?", "pitch"}), "zero\n10\n");
 }
@@ -261,6 +262,20 @@ TEST_P(BlockChoice, DecidesWhoSharesThePitch) {
     Process writer(kHost, {"setpitch", "7", "touch", Signal("a"), "await", Signal("b")});
     EXPECT_EQ(RunHost(kHost, {"await", Signal("a"), "pitch", "touch", Signal("b")}),
               GetParam().shared ? "7\n" : "10\n");
+    writer.Finish();
+}
+
+// A host may choose its block through SetEnvironmentVariableA after it loaded
+// the DLL, up to its first call (msvcrt's getenv would not see that choice).
+TEST_F(BlockChoice, ChoiceCountsUntilTheFirstCall) {
+    const std::string name = "windows_choice-" + std::to_string(GetCurrentProcessId());
+    ASSERT_TRUE(SetEnvironmentVariableA("TRISTIM_SHARED_BLOCK", name.c_str()));
+    Process writer(kHost, {"setpitch", "7", "touch", Signal("a"), "await", Signal("b")});
+    ASSERT_TRUE(SetEnvironmentVariableA("TRISTIM_SHARED_BLOCK", "private"));
+    EXPECT_EQ(RunHost(kHost, {"await", Signal("a"), "choose", name, "pitch", "choose", "private", "pitch"}),
+              "7\n7\n");
+    EXPECT_EQ(RunHost(kHost, {"pitch", "choose", name, "pitch"}), "10\n10\n");
+    RunHost(kHost, {"touch", Signal("b")});
     writer.Finish();
 }
 
