@@ -68,6 +68,10 @@ Ids BuiltInEnds() {
     return ids;
 }
 
+// The last index of each list at the pitch of the benchmark that runs, read
+// before its loop, so that an iteration of a "last" query is one call.
+int32_t g_last_observer = 0, g_last_illuminant = 0;
+
 void RegisterQueries() {
     const Ids ids = BuiltInEnds();
     const int first = ids.first_builtin, last = ids.last_builtin;
@@ -90,11 +94,11 @@ void RegisterQueries() {
         {"GetObserverListCount", [] { benchmark::DoNotOptimize(GetObserverListCount()); }},
         {"GetObserverItem(0)", [] { ListItem i; benchmark::DoNotOptimize(GetObserverItem(0, &i)); }},
         {"GetObserverItem(last)",
-         [] { ListItem i; benchmark::DoNotOptimize(GetObserverItem(GetObserverListCount() - 1, &i)); }},
+         [] { ListItem i; benchmark::DoNotOptimize(GetObserverItem(g_last_observer, &i)); }},
         {"GetIlluminantListCount", [] { benchmark::DoNotOptimize(GetIlluminantListCount()); }},
         {"GetIlluminantItem(0)", [] { ListItem i; benchmark::DoNotOptimize(GetIlluminantItem(0, &i)); }},
         {"GetIlluminantItem(last)",
-         [] { ListItem i; benchmark::DoNotOptimize(GetIlluminantItem(GetIlluminantListCount() - 1, &i)); }},
+         [] { ListItem i; benchmark::DoNotOptimize(GetIlluminantItem(g_last_illuminant, &i)); }},
         {"GetIlluminant(4)_copies",
          [] {
              static double values[421];
@@ -110,6 +114,8 @@ void RegisterQueries() {
                                              AddUserData();
                                              SetWavelengthPitch(pitch);
                                              MakeCapabilityList(pitch);
+                                             g_last_observer = GetObserverListCount() - 1;
+                                             g_last_illuminant = GetIlluminantListCount() - 1;
                                              for (auto _ : state) query();
                                          });
         }
@@ -117,9 +123,10 @@ void RegisterQueries() {
 }
 
 // 10,000 sets of colour-matching functions at steps no other query asks for:
-// a look-up finds its set through the index, as with a handful.
+// a look-up finds its set, or that there is none (observer 1 at pitch 10),
+// through the index, as with a handful, where a walk would pass them all.
 void RegisterQueryAmongManySets() {
-    benchmark::RegisterBenchmark("BM_Query/GetCMF(1)_among_10000_sets/pitch:1", [](benchmark::State& state) {
+    benchmark::RegisterBenchmark("BM_Query/GetCMF(1)_among_10000_sets/pitch:10", [](benchmark::State& state) {
         AddUserData();
         static bool stored = false;
         if (!stored) {
@@ -131,7 +138,7 @@ void RegisterQueryAmongManySets() {
                 SetCMF(11 + step % 2, &far);
             }
         }
-        SetWavelengthPitch(1);
+        SetWavelengthPitch(10);
         for (auto _ : state) {
             XyzArrays a;
             GetCMF(1, &a);

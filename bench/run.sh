@@ -48,6 +48,10 @@ benchmarks "$build/bench_exports" >"$out/exports.txt"
 for _ in $(seq "$rounds"); do
   benchmarks "$build/bench_kernels" --benchmark_filter='KernelsOf|Weights10nm' >>"$out/kernels.txt"
   benchmarks "$build/bench_exports" --benchmark_filter='SetIlluminant' >>"$out/exports.txt"
+  # The queries too, briefly: a query of some 20 ns reads twice that when the
+  # VM is interrupted during all of its repetitions, and counts with its fastest.
+  min_time=$(awk -v t="$min_time" 'BEGIN { print t / 4 }') \
+    benchmarks "$build/bench_exports" --benchmark_filter='BM_Query' >>"$out/exports.txt"
 done
 
 # Initialize in fresh processes: first and second call, page faults of the
@@ -156,7 +160,9 @@ awk -v counts="$counts" -v samples="$samples" -v program_ns="${program_ns[*]}" \
       row("callgrind: Initialize", sprintf("%d", c["init"]), "", "", "<= 0.9 M")
       row("callgrind: SetIlluminant, 1 nm spectrum", sprintf("%d", c["set1"]), "", "", "<= 220 k")
       row("callgrind: SetIlluminant, 5 nm spectrum", sprintf("%d", c["set5"]), "", "", "")
-      row("callgrind: GetWeightValue(1, 4)", sprintf("%.0f", c["query"] / 1000), "", "", "<= 150")
+      # The priority-inheriting export lock is some 125 of them (the lock and
+      # unlock of such a mutex in glibc); its time is within the 30 ns of a query.
+      row("callgrind: GetWeightValue(1, 4)", sprintf("%.0f", c["query"] / 1000), "", "", "<= 250")
       if ("program" in c)
         row("callgrind: tristim xyz, per spectrum", sprintf("%.0f", c["program"] / samples), "", "", "<= 5,000")
     } else {
