@@ -6,32 +6,23 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "include/tristim.h"
-
 namespace tristim::block {
-
-constexpr int kSlots = 421;                // 1 nm values from 360 to 780 nm
-constexpr int kBufferDoubles = 3 * kSlots; // x in 0..420, y in 421..841, z in 842..1262
 
 // The block holds no pointers (addresses differ per process). The pitch is kept
 // as its difference from 10, so that the all-zero bytes of a newly created
-// object already read as pitch 10. The buffer area once held the result
-// buffers of user observers, user illuminants and the registered white point;
-// those are per process now, and the area stays unused so that builds before
-// and after share the pitch through the same layout and name.
+// object already read as pitch 10. The three reserved words keep the block
+// eight bytes long, its natural size on every platform.
 struct SharedBlock {
     int16_t pitch_from_10;
     int16_t reserved[3];
-    XyzTriple unused_white_point;
-    double unused_buffers[6][kBufferDoubles];
 };
 static_assert(offsetof(SharedBlock, pitch_from_10) == 0);
-static_assert(offsetof(SharedBlock, unused_buffers) == 32);
-static_assert(sizeof(SharedBlock) == 8 + 24 + 6 * kBufferDoubles * 8);
+static_assert(sizeof(SharedBlock) == 8);
 
 // Bump whenever the layout above changes: it is part of the shared object's
-// name, so builds with different layouts never map the same block.
-constexpr int kSharedBlockVersion = 1;
+// name, so builds with different layouts never map the same block. Version 1
+// carried an area for result buffers, which are per process now.
+constexpr int kSharedBlockVersion = 2;
 
 // The block mapped for this process: the shared one, or a private zeroed block
 // when the shared one cannot be had or is not wanted. The first call settles

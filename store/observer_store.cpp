@@ -19,7 +19,7 @@ uint64_t KeyOf(int16_t observer, int16_t step) {
 }
 
 // Result buffers of this process for observers 11, 10 and 12, in that order.
-double g_cmf_buffers[3][block::kBufferDoubles];
+double g_cmf_buffers[3][kBufferDoubles];
 
 // GetCMF hands out the 1 nm values from value 20 (380 nm).
 constexpr size_t kPitch1Offset = 20;
@@ -54,11 +54,11 @@ XyzArrays CmfAtPitch(int16_t observer, int16_t pitch, bool skip_to_380_at_pitch_
                 s->channels[2].data() + from};
     }
     double* buffer = ResultBufferOfObserver(observer);
-    std::fill(buffer, buffer + block::kBufferDoubles, 0.0);
-    const size_t copied = std::min<size_t>(n > from ? n - from : 0, block::kSlots);
+    std::fill(buffer, buffer + kBufferDoubles, 0.0);
+    const size_t copied = std::min<size_t>(n > from ? n - from : 0, kSlots);
     double* out[3];
     for (int c = 0; c < 3; ++c) {
-        out[c] = buffer + c * block::kSlots;
+        out[c] = buffer + c * kSlots;
         std::copy_n(s->channels[c].begin() + static_cast<std::ptrdiff_t>(from), copied, out[c]);
     }
     return {out[0], out[1], out[2]};

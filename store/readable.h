@@ -5,15 +5,19 @@
 #include <cstddef>
 #include <vector>
 
-#include "block/shared_block.h"
 #include "store/arena.h"
 
 namespace tristim::store {
 
-// The most values any pitch implies (421 at 1 nm from 360 to 780 nm): every
+// The 1 nm values from 360 to 780 nm, the most any pitch implies: every
 // handed-out array is readable for at least this many values, whatever the
 // current pitch is when the host reads it.
-constexpr size_t kReadable = block::kSlots;
+constexpr int kSlots = 421;
+constexpr size_t kReadable = kSlots;
+
+// A result buffer of a user observer or illuminant: x in 0..420, y in
+// 421..841, z in 842..1262.
+constexpr int kBufferDoubles = 3 * kSlots;
 
 // Moves channel to a new array when count values do not fit, or when it is
 // smaller than room. Growth doubles at least, so that ever longer stores cost

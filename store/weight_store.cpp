@@ -40,7 +40,7 @@ void NoteIlluminant(int16_t illuminant) {
 // Result buffers of this process: the user illuminants' weights (42, 41, 40)
 // and the registered white point. Their addresses stay valid while the
 // library is loaded; the next query of the same buffer refills them.
-double g_weight_buffers[3][block::kBufferDoubles];
+double g_weight_buffers[3][kBufferDoubles];
 XyzTriple g_white_point_buffer;
 
 double* WeightBuffer(int16_t illuminant) { return g_weight_buffers[42 - illuminant]; }
@@ -96,13 +96,13 @@ XyzArrays WeightsAtCurrentPitch(int16_t observer, int16_t illuminant) {
     // with as many values as the pitch calls for (81 at pitch 5 are the 5 nm
     // values from 380 nm), never more than the set holds.
     double* buffer = WeightBuffer(illuminant);
-    std::fill(buffer, buffer + block::kBufferDoubles, 0.0);
+    std::fill(buffer, buffer + kBufferDoubles, 0.0);
     if (s == nullptr) return {};
     const size_t wanted = pitch == 1 ? 421 : pitch == 5 ? 81 : 43;
     const size_t n = std::min(wanted, static_cast<size_t>(s->count));
     double* out[3];
     for (int c = 0; c < 3; ++c) {
-        out[c] = buffer + c * block::kSlots;
+        out[c] = buffer + c * kSlots;
         std::copy_n(s->channels[c].begin(), n, out[c]);
     }
     return {out[0], out[1], out[2]};

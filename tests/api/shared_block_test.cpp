@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "block/shared_block.h"  // the layout version in the object's name
+
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -71,7 +73,8 @@ std::string BlockName() {
 }
 
 std::string ObjectPath(const std::string& name) {
-    return "/dev/shm/tristim-u" + std::to_string(geteuid()) + "-v1-" + name;
+    return "/dev/shm/tristim-u" + std::to_string(geteuid()) + "-v" +
+           std::to_string(tristim::block::kSharedBlockVersion) + "-" + name;
 }
 
 class SharedBlock : public ::testing::Test {

@@ -150,11 +150,11 @@ TEST_F(WeightStore, NullHostPointersAreRefused) {
 
 TEST_F(WeightStore, UserIlluminantsAreCopiedIntoTheirBuffer) {
     double* buffer41 = tristim::store::ResultBufferOfIlluminant(41);
-    std::fill(buffer41, buffer41 + tristim::block::kBufferDoubles, -1.0);
+    std::fill(buffer41, buffer41 + tristim::store::kBufferDoubles, -1.0);
 
     // No set yet: nulls, and the buffer is cleared all the same.
     EXPECT_TRUE(IsNull(Get(1, 41)));
-    for (int i = 0; i < tristim::block::kBufferDoubles; ++i) ASSERT_EQ(buffer41[i], 0.0) << i;
+    for (int i = 0; i < tristim::store::kBufferDoubles; ++i) ASSERT_EQ(buffer41[i], 0.0) << i;
 
     struct Case { int pitch; int stored; size_t copied; };
     const Case cases[] = {

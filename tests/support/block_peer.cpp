@@ -73,21 +73,15 @@ std::vector<double> ValuesOf(const XyzArrays& a) {
 }
 
 #if defined(TRISTIM_PEER_INTERNALS)
-using tristim::block::kBufferDoubles;
 using tristim::block::Shared;
 
-double Pattern(int buffer, int i) { return 1000.0 * buffer + i + 0.25; }
+// The block's words besides the pitch, which a later layout may use: shared
+// like the pitch, and zero for a first loader.
+int16_t Pattern(int i) { return static_cast<int16_t>(1000 + i); }
 
 template <class Visit>
 void ForEachSlot(Visit visit) {
-    double* white = &Shared().unused_white_point.X;
-    for (int i = 0; i < 3; ++i) visit(white[i], Pattern(-1, i));
-    for (int b = 0; b < 3; ++b) {
-        for (int i = 0; i < kBufferDoubles; ++i) {
-            visit(Shared().unused_buffers[b][i], Pattern(b, i));
-            visit(Shared().unused_buffers[b + 3][i], Pattern(b + 3, i));
-        }
-    }
+    for (int i = 0; i < 3; ++i) visit(Shared().reserved[i], Pattern(i));
 }
 
 bool SameSet(int16_t a, int16_t b, int16_t illuminant, int16_t pitch) {
@@ -142,18 +136,18 @@ int main(int argc, char** argv) {
 #if defined(TRISTIM_PEER_INTERNALS)
         } else if (std::strcmp(cmd, "zero?") == 0) {
             bool zero = Shared().pitch_from_10 == 0;
-            ForEachSlot([&](double& v, double) { zero = zero && v == 0.0; });
+            ForEachSlot([&](int16_t& v, int16_t) { zero = zero && v == 0; });
             std::puts(zero ? "zero" : "dirty");
         } else if (std::strcmp(cmd, "fill") == 0) {
-            ForEachSlot([](double& v, double p) { v = p; });
+            ForEachSlot([](int16_t& v, int16_t p) { v = p; });
         } else if (std::strcmp(cmd, "filled?") == 0) {
             bool filled = true;
-            ForEachSlot([&](double& v, double p) { filled = filled && v == p; });
+            ForEachSlot([&](int16_t& v, int16_t p) { filled = filled && v == p; });
             std::puts(filled ? "filled" : "other");
         } else if (std::strcmp(cmd, "spin") == 0) {
             for (int n = 0; !std::filesystem::exists(arg); ++n) {
                 SetWavelengthPitch(n % 2 == 0 ? 10 : 5);
-                ForEachSlot([](double& v, double p) { v = p; });
+                ForEachSlot([](int16_t& v, int16_t p) { v = p; });
             }
             ++i;
         } else if (std::strcmp(cmd, "derive-check") == 0) {

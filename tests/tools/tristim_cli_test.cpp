@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "block/shared_block.h"  // the layout version in the object's name
 #include "tests/support/published_csv.h"
 #include "cli_output.h"
 #include "run_program.h"
@@ -843,7 +844,7 @@ TEST(Host, FailedWriteIsNotSuccess) {
 struct NamedBlock {
     std::string name = "tests-" + std::to_string(getpid());
     std::string Setting() const { return "TRISTIM_SHARED_BLOCK=" + name; }
-    ~NamedBlock() { shm_unlink(("/tristim-u" + std::to_string(geteuid()) + "-v1-" + name).c_str()); }
+    ~NamedBlock() { shm_unlink(("/tristim-u" + std::to_string(geteuid()) + "-v" + std::to_string(tristim::block::kSharedBlockVersion) + "-" + name).c_str()); }
 };
 
 // The pitch mover (pitch_mover.c) on a block. Its standard output is a FIFO,
