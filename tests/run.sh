@@ -43,6 +43,10 @@ command -v mono >/dev/null || need+=(mono-runtime)
 step "packages" bash tools/install-packages.sh ${need[@]+"${need[@]}"}
 
 jobs=$(nproc)
+# Named blocks (POSIX shared-memory objects) that were there before the run:
+# every one a test makes, it removes (the user's own block may stay).
+named_blocks() { ls /dev/shm 2>/dev/null | grep -E "^tristim-u$(id -u)-v[0-9]+-" | sort || true; }
+blocks_before=$(named_blocks)
 # build_and_test PRESET: configures, builds and runs the suite of one preset.
 build_and_test() {
   cmake --preset "$1" >/dev/null
@@ -76,5 +80,11 @@ step "benchmark suite, smoke run" bash bench/run.sh --smoke
 if [ "${1:-}" != "--linux" ] && [ -x .ci/windows.sh ]; then
   step "packages and their consumers" bash tests/consumer/run.sh
   step "windows" .ci/windows.sh
+fi
+left=$(comm -13 <(echo "$blocks_before") <(named_blocks) | grep . || true)
+if [ -n "$left" ]; then
+  echo "the tests left named blocks behind in /dev/shm:" >&2
+  echo "$left" >&2
+  exit 1
 fi
 echo "== all steps passed in $((SECONDS - run_start)) s"

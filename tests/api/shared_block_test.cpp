@@ -206,7 +206,16 @@ struct Choice {
 
 void PrintTo(const Choice& c, std::ostream* os) { *os << (c.setting != nullptr ? c.setting : "(unset)"); }
 
-class BlockChoice : public SharedBlock, public ::testing::WithParamInterface<Choice> {};
+// A named block the case shared is removed with it. The user's own block
+// (unset or empty) stays: hosts of the user may have it mapped.
+class BlockChoice : public SharedBlock, public ::testing::WithParamInterface<Choice> {
+  protected:
+    void TearDown() override {
+        const Choice c = GetParam();
+        if (c.shared && c.setting != nullptr && *c.setting != '\0') unlink(ObjectPath(c.setting).c_str());
+        SharedBlock::TearDown();
+    }
+};
 
 TEST_P(BlockChoice, DecidesWhoSharesThePitch) {
     const Choice c = GetParam();
