@@ -2,6 +2,8 @@
 //   bench_probe fresh              time the first and the second Initialize of this
 //                                  process: "first_ns second_ns first_page_faults
 //                                  peak_resident_kb_after_first"
+//   bench_probe touch N            time writing one byte into each of N fresh pages of
+//                                  one calloc'ed block in this fresh process: "ns"
 //   bench_probe count WHAT         run WHAT with callgrind's collection on around it
 //                                  only (init, set1, set5, query); see run.sh
 //   bench_probe setlocale          time one setlocale(LC_ALL, "") in this fresh
@@ -57,6 +59,20 @@ int Fresh() {
     const long long second_ns = NanosecondsSince(t1);
     if (first != 1 || second != 1) return 1;
     std::printf("%lld %lld %ld %ld\n", first_ns, second_ns, first_faults, after.ru_maxrss);
+    return 0;
+}
+
+// What first-touching a page costs this process: the floor of a start-up
+// that writes N fresh pages.
+int Touch(long pages) {
+    const size_t page = 4096;
+    auto* block = static_cast<volatile char*>(std::calloc(static_cast<size_t>(pages) + 1, page));
+    if (block == nullptr) return 1;
+    const auto t0 = Clock::now();
+    for (long p = 0; p < pages; ++p) block[static_cast<size_t>(p) * page] = 1;
+    const long long ns = NanosecondsSince(t0);
+    std::printf("%lld\n", ns);
+    std::free(const_cast<char*>(block));
     return 0;
 }
 
@@ -170,6 +186,7 @@ int Time(int runs, char** command) {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "fresh") return Fresh();
+    if (mode == "touch" && argc == 3) return Touch(std::atol(argv[2]));
     if (mode == "count" && argc == 3) return Count(argv[2]);
     if (mode == "setlocale") return SetLocale();
     if (mode == "samples" && argc == 5)

@@ -58,6 +58,12 @@ done
 # first, the process's peak resident memory after it.
 : >"$out/fresh.txt"
 for _ in $(seq "$fresh_runs"); do "$probe" fresh >>"$out/fresh.txt"; done
+# The pages a first Initialize first-touches and those that hold the stores'
+# values; then what first-touching as many fresh pages of one calloc'ed block
+# costs a fresh process, the floor of the writes a start-up cannot avoid.
+read -r pages_touched pages_held < <("$build/bench_pages")
+: >"$out/touch.txt"
+for _ in $(seq "$fresh_runs"); do "$probe" touch "$pages_touched" >>"$out/touch.txt"; done
 
 # The tristim program on generated files, parsing and printing included: one
 # wavelength per row, and one sample per row where the program reads that
@@ -95,7 +101,8 @@ fi
 locale_line=$(LC_ALL=C.UTF-8 "$probe" setlocale)
 
 awk -v counts="$counts" -v samples="$samples" -v program_ns="${program_ns[*]}" \
-    -v locale_line="$locale_line" -v fresh_runs="$fresh_runs" '
+    -v locale_line="$locale_line" -v fresh_runs="$fresh_runs" \
+    -v pages_touched="$pages_touched" -v pages_held="$pages_held" '
   function median(a, n,   i, j, t) {
     for (i = 2; i <= n; ++i) for (j = i; j > 1 && a[j - 1] > a[j]; --j) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
     return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
@@ -111,6 +118,7 @@ awk -v counts="$counts" -v samples="$samples" -v program_ns="${program_ns[*]}" \
     if (!($1 in e) || $2 + 0 < e[$1]) e[$1] = $2 + 0
     next
   }
+  FILENAME ~ /touch/ { touch[++touches] = $1; next }
   FILENAME ~ /fresh/ { first[++runs] = $1; second[runs] = $2; faults[runs] = $3; rss[runs] = $4; next }
   END {
     split(counts, kv, " ")
@@ -127,8 +135,13 @@ awk -v counts="$counts" -v samples="$samples" -v program_ns="${program_ns[*]}" \
     row("kernel: 10 nm weights, serial sums (before)", us(k["BM_Weights10nmSerial"]), "",
         sprintf("%.2f x", k["BM_Weights10nmSerial"] / k["BM_Weights10nm"]), ">= 2 x")
     row("kernel: 1 nm weights, one set", us(k["BM_Weights1nm"]), "", "", "")
+    touched = median(touch, touches)
     row("Initialize, fresh process (median of " fresh_runs ")", us(fresh), us(init_floor),
-        sprintf("%.2f", fresh / init_floor), "<= 3")
+        sprintf("%.2f", fresh / init_floor), "")
+    row("  4 KiB pages it first-touches / that hold stored values", pages_touched " / " pages_held, "", "", "")
+    row("  first-touching as many fresh pages (median)", us(touched), "", "", "")
+    row("Initialize against its kernels + those page touches", us(fresh), us(init_floor + touched),
+        sprintf("%.2f", fresh / (init_floor + touched)), "<= 1.5")
     row("  page faults in it", sprintf("%d", pf), "", "", "")
     row("  peak resident memory of the process after it", sprintf("%d KB", resident), "", "", "")
     row("Initialize, second call", us(again), us(init_floor), sprintf("%.2f", again / init_floor), "")
@@ -170,4 +183,4 @@ awk -v counts="$counts" -v samples="$samples" -v program_ns="${program_ns[*]}" \
     }
     split(locale_line, l, " ")
     printf "setlocale(LC_ALL, \"\") under C.UTF-8, first call of a fresh process: %.1f us (outside the library)\n", l[1] / 1000
-  }' "$out/kernels.txt" "$out/exports.txt" "$out/fresh.txt"
+  }' "$out/kernels.txt" "$out/exports.txt" "$out/fresh.txt" "$out/touch.txt"

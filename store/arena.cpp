@@ -7,87 +7,97 @@
 namespace tristim::store {
 namespace {
 
-// Arrays handed out and not given back.
-size_t g_taken = 0;
+// Arrays are carved from 1 MiB blocks in steps of 64 doubles (512 bytes).
+// Blocks this large come from the system as fresh zero pages that calloc does
+// not clear, so only the pages values are written to are ever touched.
+// Arrays of more than 16,384 doubles (128 KiB) are calloc blocks of their own,
+// fresh pages likewise.
+constexpr size_t kStep = 64;
+constexpr size_t kLarge = size_t{1} << 14;
+constexpr size_t kBlockDoubles = size_t{1} << 17;
 
-// The start-up image: in use between UseArenaImage and EndArenaImage while
-// the takes follow its sequence; used at most once per process.
-struct ImageState {
-    ArenaImage image;
-    double* next;        // where the next take of the sequence lands
-    size_t next_take;    // its index in image.sizes
-    bool in_use;         // until EndArenaImage or a take off the sequence
-    bool used;
+// An array given back waits in the list of its size for the next take of
+// that size, which clears it: memory held follows the most arrays of each
+// size stored at once (one waiting array of every one of the 256 sizes is
+// 16 MiB in all). The link lives in the array itself.
+struct FreeArray {
+    FreeArray* next;
 };
-ImageState g_image{{nullptr, nullptr, 0}, nullptr, 0, false, false};
 
-std::vector<Take>* g_record = nullptr;
+// Each block's first double holds the address of the block before it. Plain
+// values: no destructor may run before the stores give their arrays back.
+struct Arena {
+    double* last_block;
+    double* next;
+    size_t left;   // doubles free at next
+    size_t taken;  // arrays handed out and not given back
+    FreeArray* given_back[kLarge / kStep + 1];
+};
+Arena g_arena{};
 
-// Whether p lies in an array handed out from the image.
-bool InImage(const double* p) {
-    return g_image.used && p >= g_image.image.values && p < g_image.next;
+size_t SizeClass(size_t n) { return (n + kStep - 1) / kStep; }
+
+double* Carve(size_t n) {
+    if (n > g_arena.left) {
+        auto* block = static_cast<double*>(std::calloc(kBlockDoubles, sizeof(double)));
+        if (block == nullptr) throw std::bad_alloc();
+        *reinterpret_cast<double**>(block) = g_arena.last_block;
+        g_arena.last_block = block;
+        g_arena.next = block + 1;
+        g_arena.left = kBlockDoubles - 1;
+    }
+    double* values = g_arena.next;
+    g_arena.next += n;
+    g_arena.left -= n;
+    return values;
 }
 
-// Large arrays come from the system as fresh zero pages, which calloc does
-// not clear; small ones share pages with what the heap holds besides.
-double* TakeFromHeap(size_t n) {
-    auto* values = static_cast<double*>(std::calloc(n, sizeof(double)));
-    if (values == nullptr) throw std::bad_alloc();
-    return values;
+double* TakeSmall(size_t n) {
+    const size_t c = SizeClass(n);
+    if (FreeArray* reused = g_arena.given_back[c]) {
+        g_arena.given_back[c] = reused->next;
+        auto* values = reinterpret_cast<double*>(reused);
+        std::fill_n(values, c * kStep, 0.0);
+        return values;
+    }
+    return Carve(c * kStep);
 }
 
 }  // namespace
 
 double* TakeZeroedDoubles(size_t n) {
     double* values = nullptr;
-    if (g_image.in_use && g_image.next_take < g_image.image.takes && g_image.image.sizes[g_image.next_take] == n) {
-        values = g_image.next;
-        g_image.next += n;
-        ++g_image.next_take;
+    if (n > kLarge) {
+        values = static_cast<double*>(std::calloc(n, sizeof(double)));
+        if (values == nullptr) throw std::bad_alloc();
     } else {
-        // Off the sequence: start-up goes another way than the image's, so
-        // none of its arrays is handed out any more and every write lands.
-        g_image.in_use = false;
-        values = TakeFromHeap(n);
+        values = TakeSmall(n);
     }
-    ++g_taken;
-    if (g_record != nullptr) g_record->push_back({values, n});
+    ++g_arena.taken;
     return values;
 }
 
 void GiveBackDoubles(double* values, size_t n) {
-    (void)n;
-    --g_taken;
-    // The image's arrays are the library's own memory.
-    if (!InImage(values)) std::free(values);
+    if (n > kLarge) {
+        std::free(values);
+    } else {
+        auto* given = reinterpret_cast<FreeArray*>(values);
+        given->next = g_arena.given_back[SizeClass(n)];
+        g_arena.given_back[SizeClass(n)] = given;
+    }
+    if (--g_arena.taken > 0) return;
+    // The last array back (at unload): every block goes back to the system.
+    while (g_arena.last_block != nullptr) {
+        double* before = *reinterpret_cast<double**>(g_arena.last_block);
+        std::free(g_arena.last_block);
+        g_arena.last_block = before;
+    }
+    g_arena = Arena{};
 }
 
 void WriteValues(double* dst, const double* src, size_t n) {
-    if (n == 0 || dst == src || (g_image.in_use && InImage(dst))) return;
-    // The image's pages are the library's own until written: a store of the
-    // values they hold (a second Initialize) leaves them so.
-    if (InImage(dst) && std::memcmp(dst, src, n * sizeof(double)) == 0) return;
+    if (n == 0 || dst == src) return;
     std::memmove(dst, src, n * sizeof(double));
 }
-
-bool UseArenaImage(const ArenaImage& image) {
-    if (g_image.used || g_taken > 0 || image.takes == 0) return false;
-    g_image = ImageState{image, image.values, 0, true, true};
-    return true;
-}
-
-const double* ImageArrayAhead(size_t k) {
-    if (!g_image.in_use) return nullptr;
-    const double* p = g_image.next;
-    for (size_t t = g_image.next_take; t < g_image.image.takes; ++t, --k) {
-        if (k == 0) return p;
-        p += g_image.image.sizes[t];
-    }
-    return nullptr;
-}
-
-void EndArenaImage() { g_image.in_use = false; }
-
-void RecordTakes(std::vector<Take>* takes) { g_record = takes; }
 
 }  // namespace tristim::store

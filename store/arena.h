@@ -1,19 +1,14 @@
-// Zeroed memory for the stores' value arrays. Each array is a calloc block of
-// its own, freed when it is given back (a spectrum removed or outgrown, an
-// array outgrown that no host was handed, everything at unload), so the
-// memory held follows what is stored.
-//
-// A start-up image can stand in for the first arrays: the arrays a fresh
-// start-up takes, in the order it takes them, holding the values it leaves in
-// them, built into the library. While the image is in use, takes that follow
-// its sequence come from it and writes into its arrays are skipped (they hold
-// those values already), so start-up touches none of their pages; a host
-// that reads them maps the library's pages. The first take that leaves the
-// sequence ends the image for good. The image's arrays are never freed.
+// Zeroed memory for the stores' value arrays, carved from large blocks of
+// fresh zero pages, so that writing a set's values touches only the pages the
+// values land on: the zeros that pad every array to kReadable values cost
+// nothing until a host reads them, and nothing clears them. An array given
+// back (a spectrum removed or outgrown, an array outgrown that no host was
+// handed) is cleared and used again for the next array of its size, so the
+// memory held follows what is stored; the blocks go back to the system once
+// every array has been given back (at unload).
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -21,41 +16,15 @@
 
 namespace tristim::store {
 
-// n zeroed doubles, or throws std::bad_alloc. While an image is in use, the
-// next array of its sequence when that has n doubles: it then holds the
-// values start-up writes, then zeros.
+// n zeroed doubles, or throws std::bad_alloc.
 double* TakeZeroedDoubles(size_t n);
-// Gives an array back: freed, unless it belongs to the image.
+// Gives back an array of n doubles taken from here; the last one returned
+// releases every block.
 void GiveBackDoubles(double* values, size_t n);
 
-// Writes src[0, n) to the arena array dst (src may overlap it). Skipped
-// where dst is src, an array of the image in use, or an array of the image
-// that holds these values already.
+// Writes src[0, n) to the arena array dst (src may overlap it; nothing to do
+// where it is dst).
 void WriteValues(double* dst, const double* src, size_t n);
-
-// values: the arrays' memory, one after the other (writable: later stores
-// replace values in place); sizes: the doubles of each take, in order.
-struct ArenaImage {
-    double* values;
-    const uint32_t* sizes;
-    size_t takes;
-};
-
-// Starts using the image for the takes that follow; false, and nothing
-// changes, once an image was used in this process or while arrays are out.
-bool UseArenaImage(const ArenaImage& image);
-// Where the k-th take from now will land in the image, or null past its end.
-const double* ImageArrayAhead(size_t k);
-// Ends the image's use: later takes come from the blocks, later writes land.
-void EndArenaImage();
-
-// Every array taken from here on is appended to *takes (null: none), as the
-// start-up image's generator needs.
-struct Take {
-    const double* values;
-    size_t n;
-};
-void RecordTakes(std::vector<Take>* takes);
 
 // A std::vector allocator over the arena. Elements are default-initialised,
 // which for double writes nothing: a new vector reads zero from the arena

@@ -24,9 +24,6 @@ dpkg-query -W -f='${Status}' build-essential 2>/dev/null | grep -q 'ok installed
 [ -f /usr/include/lcms2.h ] || need+=(liblcms2-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64)
-# The Windows build runs the start-up image's generator under Wine.
-[ -x /usr/lib/wine/wine64 ] || need+=(wine64)
-command -v wineserver >/dev/null || need+=(wine)
 command -v llvm-dlltool >/dev/null || need+=(llvm)
 command -v zip >/dev/null || need+=(zip)
 bash tools/install-packages.sh ${need[@]+"${need[@]}"}

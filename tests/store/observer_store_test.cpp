@@ -138,9 +138,12 @@ TEST_F(ObserverStore, UserObserverIsHandedOutFromItsBuffer) {
 TEST_F(ObserverStore, LongerReplacementTakesEveryValueAndTheHeader) {
     // Observer 1 at step 1 from 360 to 780 nm, replaced by a record from 300
     // nm: the set takes all 481 values and the record's first and last
-    // wavelength, in new arrays; the old address keeps its values.
-    const double* before = store::FindCmfSetNode(1, 1)->channels[1].data();
-    const double y_at_360 = before[0];
+    // wavelength, in new arrays; the address a host was handed keeps its values.
+    SetWavelengthPitch(1);
+    XyzArrays handed{};
+    GetCMF(1, &handed);
+    const double* before = handed.y;  // from 380 nm
+    const double y_at_380 = before[0];
     HostCmf wide(300, 780, 1, 0);
     ASSERT_EQ(SetCMF(1, &wide.record), 1);
     const store::CmfSet* s = store::FindCmfSetNode(1, 1);
@@ -149,7 +152,7 @@ TEST_F(ObserverStore, LongerReplacementTakesEveryValueAndTheHeader) {
     EXPECT_EQ(s->count, 481);
     EXPECT_EQ(s->channels[1][0], 600.0);
     EXPECT_EQ(s->channels[1][480], 2 * 780.0);
-    EXPECT_EQ(before[0], y_at_360);
+    EXPECT_EQ(before[0], y_at_380);
     ListItem last{};
     ASSERT_EQ(GetObserverItem(GetObserverListCount() - 1, &last), 1);
     EXPECT_EQ(last.id, 1);
