@@ -532,16 +532,21 @@ const Refusal kRefusals[] = {
     {"NoIlluminant", kWp, 2, "needs --illuminant"},
     {"ObserverTwoIsAmbiguous", {"weights", "--observer", "2", "--illuminant", "D65"}, 2, "ambiguous"},
     {"ObserverTenIsAmbiguous", {"weights", "--observer", "10", "--illuminant", "D65"}, 2, "ambiguous"},
-    {"UnknownObserverName", {"weights", "--observer", "1932", "--illuminant", "D65"}, 2, "unknown observer '1932'"},
     {"BothObserverForms", With(kWp, {"--observer-id", "1", "--illuminant", "D65"}), 2, "not both"},
     {"ObserverIdNotANumber", {"weights", "--observer-id", "one", "--illuminant", "D65"}, 2, "16-bit whole number"},
     {"ObserverIdBeyond16Bits", {"weights", "--observer-id", "65537", "--illuminant", "4"}, 2, "16-bit whole number"},
     {"IlluminantIdBeyond16Bits", With(kWp, {"--illuminant", "65540"}), 2, "16-bit whole number"},
-    {"UnknownIlluminantName", With(kWp, {"--illuminant", "D66"}), 2, "unknown illuminant 'D66'"},
     {"WeightsAtPitchFive", With(kWp, {"--illuminant", "D65", "--pitch", "5"}), 2, "must be 10 or 1"},
     {"PitchNotANumber", {"illuminants", "--pitch", "ten"}, 2, "--pitch takes a whole number"},
     {"PitchZero", {"illuminants", "--pitch", "0"}, 2, "--pitch takes a whole number"},
-    // The library has nothing for the request: exit 1.
+    {"OptionsEndedBeforeAnOption", {"observers", "--", "--csv"}, 2, "unexpected argument '--csv'"},
+    {"HelpOfAnUnknownCommand", {"convert", "--help"}, 2, "unknown command 'convert'"},
+    // The library has nothing for the request: exit 1, a name it does not
+    // know as an id it has nothing under.
+    {"UnknownObserverName", {"weights", "--observer", "1932", "--illuminant", "D65"}, 1, "unknown observer '1932'"},
+    {"UnknownIlluminantName", With(kWp, {"--illuminant", "D66"}), 1, "unknown illuminant 'D66'"},
+    {"UnknownIlluminantNameOfXyz", {"xyz", kSample, "--observer", "1931", "--illuminant", "D66"}, 1,
+     "unknown illuminant 'D66'"},
     {"IlluminantOutsideRange", With(kWp, {"--illuminant", "29"}), 1,
      "no weight set for CIE 1931 2° (id 1) under illuminant 29"},
     {"IlluminantZero", With(kWp, {"--illuminant", "0"}), 1, "no weight set"},
@@ -557,6 +562,10 @@ const Refusal kRefusals[] = {
      "three-band lamp (id 14) at pitch 1 nm"},
     {"F12AtPitchTen", With(kWp, {"--illuminant", "F12"}), 1, "F12 weights at pitch 1 only"},
     {"XyzUnderUnknownIlluminant", {"xyz", kSample, "--observer", "1931", "--illuminant", "33"}, 1, "no weight set"},
+    // The results cannot be written: exit 3.
+    {"OutputInAMissingFolder",
+     {"xyz", kSample, "--observer", "1931", "--illuminant", "D65", "--output", "/nonexistent/out.csv"}, 3,
+     "cannot write /nonexistent/out.csv: No such file or directory"},
 };
 
 class Refused : public ::testing::TestWithParam<Refusal> {};
@@ -572,6 +581,36 @@ TEST_P(Refused, ExitsWithTheMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Refused, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// "--" ends the options: a file named like an option is read as a file.
+TEST(Help, DoubleDashEndsTheOptions) {
+    const std::string path = WriteFixture("--csv", ReadAll(kSample));
+    const Output table = Tristim({"xyz", "--observer", "1931", "--illuminant", "D65", "--", path});
+    const Output plain = Tristim({"xyz", kSample, "--observer", "1931", "--illuminant", "D65"});
+    ASSERT_EQ(table.code, 0) << table.err;
+    EXPECT_NE(table.out.find("# observer"), std::string::npos) << "read as --csv";
+    const auto rows = [](const std::string& out) { return out.substr(out.find("\nsample ")); };
+    EXPECT_EQ(rows(table.out), rows(plain.out));
+}
+
+// A command's help: its own usage line and the options it takes, none of
+// another command's.
+TEST(Help, OfACommandIsItsUsageAndOptions) {
+    struct Case {
+        const char* command;
+        const char* has;
+        const char* lacks;
+    };
+    for (const Case& c : {Case{"xyz", "--interpolation M", "--version"}, Case{"cmf", "--pitch", "--illuminant-file"},
+                          Case{"observers", "Exit status", "--csv"}, Case{"spectrum", "--illuminant NAME", "--percent"}}) {
+        const Output run = Tristim({c.command, "--help"});
+        EXPECT_EQ(run.code, 0) << c.command;
+        EXPECT_EQ(run.out.rfind("usage: tristim " + std::string(c.command), 0), 0u) << run.out;
+        EXPECT_EQ(run.out.find("usage:", 1), std::string::npos) << c.command << ": another command's usage";
+        EXPECT_NE(run.out.find(c.has), std::string::npos) << c.command << ": " << c.has;
+        EXPECT_EQ(run.out.find(c.lacks), std::string::npos) << c.command << ": " << c.lacks;
+    }
+}
 
 TEST(Help, VersionIsThatOfTheHeader) {
     const Output run = Tristim({"--version"});
@@ -833,7 +872,7 @@ TEST(Host, FailedWriteIsNotSuccess) {
     RunOptions full;
     full.stdout_path = "/dev/full";
     const Output run = Tristim({"observers"}, full);
-    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.code, 3);
     EXPECT_NE(run.err.find("writing the output failed"), std::string::npos) << run.err;
 }
 

@@ -28,69 +28,104 @@
 namespace tristim::cli {
 namespace {
 
+// The exit statuses, one table: the help, the man page and tools/README
+// print the same one.
 constexpr int kExitOk = 0;
 constexpr int kExitNoData = 1;  // the library has nothing for the request, or failed
 constexpr int kExitInput = 2;   // usage error, unreadable or malformed input
+constexpr int kExitWrite = 3;   // the results could not be written
 
-const char kUsage[] =
-    "usage: tristim observers\n"
-    "       tristim illuminants [--pitch N]\n"
-    "       tristim weights    OBSERVER ILLUMINANT [--pitch 10|1] [--csv]\n"
-    "       tristim whitepoint OBSERVER ILLUMINANT [--pitch 10|1] [--csv]\n"
-    "       tristim xyz FILE   OBSERVER ILLUMINANT [--pitch 10|1] [--percent]\n"
-    "                          [--interpolation sprague|spline|linear]\n"
-    "                          [--csv | --json | --cgats] [--output FILE]\n"
-    "       tristim spectrum   --illuminant I [--csv]\n"
-    "       tristim cmf        --observer O [--pitch 1|5] [--csv]\n"
-    "       tristim --help | --version\n"
-    "  OBSERVER:   --observer O | --observer-id N | --observer-file FILE\n"
-    "  ILLUMINANT: --illuminant I | --illuminant-file FILE\n";
+const char kExitTable[] =
+    "Exit status\n"
+    "  0  success\n"
+    "  1  the library has no data for the request: an unknown observer or illuminant\n"
+    "     (by name or by id), no weight set at the pitch, an illuminant held as tables\n"
+    "     only for a user observer; or the library failed to start\n"
+    "  2  a usage error, or an input file that cannot be read or is malformed (the\n"
+    "     message names file and line)\n"
+    "  3  the results could not be written, to standard output or to --output\n";
+
+struct CommandText {
+    const char* name;
+    const char* usage;  // after "tristim "
+    const char* about;
+};
+
+const CommandText kCommands[] = {
+    {"observers", "observers",
+     "the library's observer list: one item per registration, as the\n"
+     "library reports it, so an observer registered twice (the built-in\n"
+     "ones are, once per set of colour-matching functions) shows twice"},
+    {"illuminants", "illuminants [--pitch N]",
+     "the capability list at --pitch N nm (default 10): the illuminants\n"
+     "with weight sets for both built-in observers, with their white points"},
+    {"weights", "weights    OBSERVER ILLUMINANT [--pitch 10|1] [--csv]",
+     "a weight set: wavelength, x, y, z factors, their sums and the white point"},
+    {"whitepoint", "whitepoint OBSERVER ILLUMINANT [--pitch 10|1] [--csv]",
+     "the white point of a weight set: X, Y, Z, x, y"},
+    {"xyz", "xyz FILE   OBSERVER ILLUMINANT [--pitch 10|1] [--percent]\n"
+            "                          [--interpolation sprague|spline|linear]\n"
+            "                          [--csv | --json | --cgats] [--output FILE]",
+     "X, Y, Z, x, y and CIE 1976 L*, a*, b* of every sample in FILE\n"
+     "(- reads standard input)"},
+    {"spectrum", "spectrum   --illuminant I [--csv]",
+     "the spectrum stored under an illuminant, as --illuminant-file reads it"},
+    {"cmf", "cmf        --observer O [--pitch 1|5] [--csv]",
+     "the colour-matching functions of an observer at --pitch 1 (default) or 5"},
+};
+
+struct OptionText {
+    const char* commands;  // the commands that take it, each followed by a space
+    const char* text;
+};
+
+const OptionText kOptions[] = {
+    {"weights whitepoint xyz cmf ",
+     "  --observer 1931 | 2deg     CIE 1931 2° standard observer (library id 1)\n"
+     "  --observer 1964 | 10deg    CIE 1964 10° standard observer (library id 2)\n"
+     "  --observer 2015-2 | 2015-10  CIE 2015 2° or 10° observer (CIE 170-2), bundled, stored\n"
+     "                             as user observer 10: 0 from 360 to 389 nm, 781-830 nm left out\n"
+     "  --observer-id N            a library observer id as it is (1, 2; 10 to 12 are user\n"
+     "                             observers)\n"},
+    {"weights whitepoint xyz ",
+     "  --observer-file FILE       colour-matching functions (columns nm, x, y, z) stored as\n"
+     "                             user observer 10\n"},
+    {"weights whitepoint xyz spectrum ",
+     "  --illuminant NAME | ID     A B C D50 D55 D65 D75 E F2 F6 F7 F8 F10 F11 F12 ID50 ID65\n"
+     "                             LED-B1 LED-B2 LED-B3 LED-B4 LED-B5 LED-BH1 LED-RGB1 LED-V1\n"
+     "                             LED-V2 (any case), or a library id: 1 to 28, 40 to 42.\n"
+     "                             Id 11 holds the tables of a three-band lamp at pitch 10\n"
+     "                             and the CIE F12 spectrum at pitch 1, so F12 needs --pitch 1;\n"
+     "                             id 14 is another three-band lamp, id 19 daylight 9500 K\n"},
+    {"weights whitepoint xyz ",
+     "  --illuminant-file FILE     a spectrum (columns nm and one value, or a one-sample CGATS\n"
+     "                             file) stored as user illuminant 40: any spectrum whose\n"
+     "                             y-weighted sum is not 0 (a note says where it is negative)\n"},
+    {"illuminants weights whitepoint xyz cmf ",
+     "  --pitch 10 | 1             weights every 10 nm (43 values, 360 to 780 nm; the default)\n"
+     "                             or every 1 nm (421 values); illuminants takes any pitch,\n"
+     "                             cmf 1 or 5\n"},
+    {"xyz ",
+     "  --percent                  reflectance in FILE is in percent (default: factors, 0 to 1)\n"
+     "  --interpolation M          sprague, spline or linear, for data between the weights'\n"
+     "                             wavelengths (default: Sprague for uniform data, a natural\n"
+     "                             cubic spline for irregular data)\n"},
+    {"weights whitepoint xyz spectrum cmf ",
+     "  --csv                      comma-separated output, no comments; every number as\n"
+     "                             printf's %.17g writes it (17 significant digits, trailing\n"
+     "                             zeros dropped), which reads back exactly\n"},
+    {"xyz ",
+     "  --json                     one JSON document: header and samples, numbers in their\n"
+     "                             shortest form that reads back exactly\n"
+     "  --cgats                    CGATS: the input's with XYZ_X ... LAB_B fields, or a new\n"
+     "                             CGATS.17 file for CSV input\n"
+     "  --output FILE              write there instead of standard output\n"},
+    {"",
+     "  --help                     this text; after a command, that command's usage and options\n"
+     "  --                         ends the options: every later argument is a FILE\n"},
+};
 
 const char kHelp[] =
-    "\n"
-    "Commands\n"
-    "  observers      the library's observer list: one item per registration, as the\n"
-    "                 library reports it, so an observer registered twice (the built-in\n"
-    "                 ones are, once per set of colour-matching functions) shows twice\n"
-    "  illuminants    the capability list at --pitch N nm (default 10): the illuminants\n"
-    "                 with weight sets for both built-in observers, with their white points\n"
-    "  weights        a weight set: wavelength, x, y, z factors, their sums and the white point\n"
-    "  whitepoint     the white point of a weight set: X, Y, Z, x, y\n"
-    "  xyz FILE       X, Y, Z, x, y and CIE 1976 L*, a*, b* of every sample in FILE\n"
-    "                 (- reads standard input)\n"
-    "  spectrum       the spectrum stored under an illuminant, as --illuminant-file reads it\n"
-    "  cmf            the colour-matching functions of an observer at --pitch 1 (default) or 5\n"
-    "\n"
-    "Options\n"
-    "  --observer 1931 | 2deg     CIE 1931 2° standard observer (library id 1)\n"
-    "  --observer 1964 | 10deg    CIE 1964 10° standard observer (library id 2)\n"
-    "  --observer 2015-2 | 2015-10  CIE 2015 2° or 10° observer (CIE 170-2), bundled, stored\n"
-    "                             as user observer 10: 0 from 360 to 389 nm, 781-830 nm left out\n"
-    "  --observer-id N            a library observer id as it is (1, 2; 10 to 12 are user\n"
-    "                             observers)\n"
-    "  --observer-file FILE       colour-matching functions (columns nm, x, y, z) stored as\n"
-    "                             user observer 10\n"
-    "  --illuminant NAME | ID     A B C D50 D55 D65 D75 E F2 F6 F7 F8 F10 F11 F12 ID50 ID65\n"
-    "                             LED-B1 LED-B2 LED-B3 LED-B4 LED-B5 LED-BH1 LED-RGB1 LED-V1\n"
-    "                             LED-V2 (any case), or a library id: 1 to 28, 40 to 42.\n"
-    "                             Id 11 holds the tables of a three-band lamp at pitch 10\n"
-    "                             and the CIE F12 spectrum at pitch 1, so F12 needs --pitch 1;\n"
-    "                             id 14 is another three-band lamp, id 19 daylight 9500 K\n"
-    "  --illuminant-file FILE     a spectrum (columns nm and one value, or a one-sample CGATS\n"
-    "                             file) stored as user illuminant 40: any spectrum whose\n"
-    "                             y-weighted sum is not 0 (a note says where it is negative)\n"
-    "  --pitch 10 | 1             weights every 10 nm (43 values, 360 to 780 nm; the default)\n"
-    "                             or every 1 nm (421 values); illuminants takes any pitch\n"
-    "  --percent                  reflectance in FILE is in percent (default: factors, 0 to 1)\n"
-    "  --interpolation M          sprague, spline or linear, for data between the weights'\n"
-    "                             wavelengths (default: Sprague for uniform data, a natural\n"
-    "                             cubic spline for irregular data)\n"
-    "  --csv                      comma-separated output, every number in its shortest form\n"
-    "                             that reads back exactly, no comments\n"
-    "  --json                     one JSON document: header and samples\n"
-    "  --cgats                    CGATS: the input's with XYZ_X ... LAB_B fields, or a new\n"
-    "                             CGATS.17 file for CSV input\n"
-    "  --output FILE              write there instead of standard output\n"
     "\n"
     "Files\n"
     "  Recognised by their content:\n"
@@ -125,15 +160,59 @@ const char kHelp[] =
     "  tristim runs the library with a pitch of its own (TRISTIM_SHARED_BLOCK=private,\n"
     "  whatever the environment says): other processes of the user that share theirs\n"
     "  neither change its results nor see the pitches it sets.\n"
-    "\n"
-    "Exit status\n"
-    "  0 success; 1 the library has no data for the request (an unknown observer or\n"
-    "  illuminant, no weight set at the pitch) or failed to start; 2 a usage error, or an\n"
-    "  input file that cannot be read or is malformed (the message names file and line).\n";
+    "\n";
 
 struct UsageError {
     std::string message;
 };
+
+// A request the library cannot answer, found before it is asked (a name
+// that names nothing): the status of an id it has nothing under.
+struct NoDataError {
+    std::string message;
+};
+
+const CommandText* FindCommand(const std::string& name) {
+    for (const CommandText& c : kCommands)
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+// The full help: every command's usage, what each does, every option, the
+// rules of files and results, and the exit statuses.
+void PrintHelp() {
+    const char* lead = "usage: tristim ";
+    for (const CommandText& c : kCommands) {
+        std::printf("%s%s\n", lead, c.usage);
+        lead = "       tristim ";
+    }
+    std::printf("       tristim --help | --version | COMMAND --help\n"
+                "  OBSERVER:   --observer O | --observer-id N | --observer-file FILE\n"
+                "  ILLUMINANT: --illuminant I | --illuminant-file FILE\n\nCommands\n");
+    for (const CommandText& c : kCommands) {
+        std::string about = c.about;
+        for (size_t nl = 0; (nl = about.find('\n', nl)) != std::string::npos; nl += 18) about.insert(nl + 1, 17, ' ');
+        std::printf("  %-15s%s\n", (std::string(c.name) + (std::string(c.name) == "xyz" ? " FILE" : "")).c_str(),
+                    about.c_str());
+    }
+    std::printf("\nOptions\n");
+    for (const OptionText& option : kOptions) std::printf("%s", option.text);
+    std::printf("%s\n%s", kHelp, kExitTable);
+}
+
+// One command's usage, what it does and the options it takes.
+void PrintCommandHelp(const CommandText& c) {
+    std::printf("usage: tristim %s\n", c.usage);
+    if (std::strstr(c.usage, "OBSERVER") != nullptr)
+        std::printf("  OBSERVER:   --observer O | --observer-id N | --observer-file FILE\n"
+                    "  ILLUMINANT: --illuminant I | --illuminant-file FILE\n");
+    std::printf("\n%s\n\nOptions\n", c.about);
+    const std::string name = std::string(c.name) + " ";
+    for (const OptionText& option : kOptions)
+        if (*option.commands == '\0' || (" " + std::string(option.commands)).find(" " + name) != std::string::npos)
+            std::printf("%s", option.text);
+    std::printf("\n%s", kExitTable);
+}
 
 enum class Format { kTable, kCsv, kJson, kCgats };
 
@@ -182,9 +261,14 @@ Options ParseArguments(int argc, char** argv) {
     Options o;
     if (argc < 2) throw UsageError{"no command given"};
     o.command = argv[1];
+    bool options_ended = false;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg.size() < 2 || arg[0] != '-') {  // a file, or "-" for standard input
+        if (!options_ended && arg == "--") {
+            options_ended = true;
+            continue;
+        }
+        if (options_ended || arg.size() < 2 || arg[0] != '-') {  // a file, or "-" for standard input
             o.files.push_back(arg);
             continue;
         }
@@ -242,7 +326,7 @@ void ResolveObserver(Options& o, bool file_allowed) {
             throw UsageError{"--observer " + t + " is ambiguous: say 2deg or 1931, 10deg or 1964; "
                              "for a library id use --observer-id"};
         if (o.observer == 0)
-            throw UsageError{"unknown observer '" + Shown(t) + "' (1931, 2deg, 1964, 10deg, 2015-2, 2015-10)"};
+            throw NoDataError{"unknown observer '" + Shown(t) + "' (1931, 2deg, 1964, 10deg, 2015-2, 2015-10)"};
     } else if (!o.observer_id.empty()) {
         if (!ParseId(o.observer_id, &o.observer))
             throw UsageError{"--observer-id takes a 16-bit whole number, got '" + Shown(o.observer_id) + "'"};
@@ -266,7 +350,7 @@ void ResolveIlluminant(Options& o, bool file_allowed) {
     } else {
         o.illuminant = ParseIlluminantName(o.illuminant_text);
         if (o.illuminant == 0)
-            throw UsageError{"unknown illuminant '" + Shown(o.illuminant_text) +
+            throw NoDataError{"unknown illuminant '" + Shown(o.illuminant_text) +
                              "' (a name such as D65, or a library id)"};
     }
 }
@@ -374,6 +458,11 @@ int StartOrFail() {
 int InputError(const std::string& message) {
     std::fprintf(stderr, "tristim: %s\n", message.c_str());
     return kExitInput;
+}
+
+int WriteError(const std::string& message) {
+    std::fprintf(stderr, "tristim: %s\n", message.c_str());
+    return kExitWrite;
 }
 
 std::string ShortestText(double nm) {
@@ -662,7 +751,7 @@ struct Sink {
 
 int OpenSink(const Options& o, Sink* sink) {
     sink->f = o.output.empty() ? stdout : std::fopen(o.output.c_str(), "wb");
-    if (sink->f == nullptr) return InputError("cannot write " + Shown(o.output) + ": " + std::strerror(errno));
+    if (sink->f == nullptr) return WriteError("cannot write " + Shown(o.output) + ": " + std::strerror(errno));
     return kExitOk;
 }
 
@@ -672,7 +761,7 @@ int CloseSink(const Options& o, Sink* sink) {
         sink->failed = true;
         sink->error = errno;
     }
-    if (sink->failed) return InputError("cannot write " + Shown(o.output) + ": " + std::strerror(sink->error));
+    if (sink->failed) return WriteError("cannot write " + Shown(o.output) + ": " + std::strerror(sink->error));
     return kExitOk;
 }
 
@@ -843,7 +932,7 @@ int main(int argc, char** argv) {
     try {
         const std::string first = argc > 1 ? argv[1] : "";
         if (first == "--help" || first == "-h" || first == "help") {
-            std::printf("%s%s", kUsage, kHelp);
+            PrintHelp();
             return kExitOk;
         }
         if (first == "--version") {
@@ -852,7 +941,9 @@ int main(int argc, char** argv) {
         }
         Options o = ParseArguments(argc, argv);
         if (o.help) {
-            std::printf("%s%s", kUsage, kHelp);
+            const CommandText* c = FindCommand(o.command);
+            if (c == nullptr) throw UsageError{"unknown command '" + Shown(o.command) + "'"};
+            PrintCommandHelp(*c);
             return kExitOk;
         }
         Resolve(o);
@@ -860,16 +951,19 @@ int main(int argc, char** argv) {
     } catch (const UsageError& e) {
         std::fprintf(stderr,
                      "tristim: %s\nusage: tristim observers | illuminants | weights | whitepoint | xyz FILE | "
-                     "spectrum | cmf [options]; tristim --help for details\n",
+                     "spectrum | cmf [options]; tristim --help or tristim COMMAND --help for details\n",
                      e.message.c_str());
         rc = kExitInput;
+    } catch (const NoDataError& e) {
+        std::fprintf(stderr, "tristim: %s\n", e.message.c_str());
+        rc = kExitNoData;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tristim: %s\n", e.what());
         rc = kExitNoData;
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "tristim: writing the output failed\n");
-        if (rc == kExitOk) rc = kExitNoData;
+        if (rc == kExitOk) rc = kExitWrite;
     }
     return rc;
 }
