@@ -5,9 +5,12 @@
 // ParseNumber cell by cell.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -178,6 +181,136 @@ TEST(ReadSpectra, ReadsPlainCellsOfEveryShapeAsParseNumberDoes) {
                                                 : "nm,a,b,c\n400,0.1234,0.12a4,0.1234\n";
             EXPECT_FALSE(ReadSpectra(bad, options, &spectra, &error));
             EXPECT_NE(error.find("0.12a4"), std::string::npos) << error;
+        }
+    }
+}
+
+// ---- Cells read against strtod and the reader before this one -----------------
+
+// Cells of every shape the files hold, signs, exponents, the largest and
+// smallest finite values, subnormals, 20 digits and malformed cells. Each
+// with the verdict and the bits of the reader it replaces (a word-at-a-time
+// reader of cells of one shape, then a digit loop, then ParseNumber), taken
+// by running that reader on this table.
+struct CellCase {
+    const char* text;
+    NumberRead verdict;
+    uint64_t bits;  // of the value, where a value is read
+};
+
+const CellCase kCellCases[] = {
+    {"0.1234", NumberRead::kOk, 0x3fbf972474538ef3ULL},
+    {"0.123456", NumberRead::kOk, 0x3fbf9acffa7eb6bfULL},
+    {"0.12345678", NumberRead::kOk, 0x3fbf9add1091c895ULL},
+    {"45.67", NumberRead::kOk, 0x4046d5c28f5c28f6ULL},
+    {"0.12345678901234568", NumberRead::kOk, 0x3fbf9add3746f65fULL},
+    {"95.047000000000011", NumberRead::kOk, 0x4057c3020c49ba5fULL},
+    {"1.2345e-01", NumberRead::kOk, 0x3fbf9a6b50b0f27cULL},
+    {"8.7654E+01", NumberRead::kOk, 0x4055e9db22d0e560ULL},
+    {"+0.5", NumberRead::kOk, 0x3fe0000000000000ULL},
+    {"-0.5", NumberRead::kOk, 0xbfe0000000000000ULL},
+    {"-0", NumberRead::kOk, 0x8000000000000000ULL},
+    {"+0", NumberRead::kOk, 0x0000000000000000ULL},
+    {"-0.0", NumberRead::kOk, 0x8000000000000000ULL},
+    {".5", NumberRead::kOk, 0x3fe0000000000000ULL},
+    {"5.", NumberRead::kOk, 0x4014000000000000ULL},
+    {"1e22", NumberRead::kOk, 0x4480f0cf064dd592ULL},
+    {"1e23", NumberRead::kOk, 0x44b52d02c7e14af6ULL},
+    {"4.35e-22", NumberRead::kOk, 0x3b806f0fd58cb533ULL},
+    {"9007199254740992", NumberRead::kOk, 0x4340000000000000ULL},
+    {"9007199254740993", NumberRead::kOk, 0x4340000000000000ULL},
+    {"123456789012345678901", NumberRead::kOk, 0x441ac53a7e04bcdaULL},
+    {"0.12345678901234567890", NumberRead::kOk, 0x3fbf9add3746f65fULL},
+    {"00012.5000", NumberRead::kOk, 0x4029000000000000ULL},
+    {"1e+5", NumberRead::kOk, 0x40f86a0000000000ULL},
+    {"1.7976931348623157e308", NumberRead::kOk, 0x7fefffffffffffffULL},
+    {"1.7976931348623158e308", NumberRead::kOk, 0x7fefffffffffffffULL},
+    {"1.7976931348623159e308", NumberRead::kOverflow, 0},
+    {"-1.7976931348623157e308", NumberRead::kOk, 0xffefffffffffffffULL},
+    {"2.2250738585072014e-308", NumberRead::kOk, 0x0010000000000000ULL},
+    {"2.2250738585072011e-308", NumberRead::kOk, 0x000fffffffffffffULL},
+    {"4.9406564584124654e-324", NumberRead::kOk, 0x0000000000000001ULL},
+    {"2.4703282292062328e-324", NumberRead::kOk, 0x0000000000000001ULL},
+    {"2.4703282292062327e-324", NumberRead::kUnderflow, 0x0000000000000000ULL},
+    {"1e-400", NumberRead::kUnderflow, 0x0000000000000000ULL},
+    {"-1e-400", NumberRead::kUnderflow, 0x8000000000000000ULL},
+    {"1e400", NumberRead::kOverflow, 0},
+    {"-1e400", NumberRead::kOverflow, 0},
+    {"0e400", NumberRead::kOk, 0x0000000000000000ULL},
+    {"0.000001", NumberRead::kOk, 0x3eb0c6f7a0b5ed8dULL},
+    {"1e-5", NumberRead::kOk, 0x3ee4f8b588e368f1ULL},
+    {"0.30000000000000004", NumberRead::kOk, 0x3fd3333333333334ULL},
+    {"", NumberRead::kInvalid, 0},
+    {".", NumberRead::kInvalid, 0},
+    {"-", NumberRead::kInvalid, 0},
+    {"+", NumberRead::kInvalid, 0},
+    {"1e", NumberRead::kInvalid, 0},
+    {"1e+", NumberRead::kInvalid, 0},
+    {"1.2.3", NumberRead::kInvalid, 0},
+    {"1,5", NumberRead::kInvalid, 0},
+    {"inf", NumberRead::kInvalid, 0},
+    {"-inf", NumberRead::kInvalid, 0},
+    {"nan", NumberRead::kInvalid, 0},
+    {"NaN", NumberRead::kInvalid, 0},
+    {"infinity", NumberRead::kInvalid, 0},
+    {"0x1p3", NumberRead::kInvalid, 0},
+    {"0x10", NumberRead::kInvalid, 0},
+    {"1e5x", NumberRead::kInvalid, 0},
+    {" 1", NumberRead::kInvalid, 0},
+    {"1 ", NumberRead::kInvalid, 0},
+    {"++1", NumberRead::kInvalid, 0},
+    {"+-1", NumberRead::kInvalid, 0},
+    {"1_000", NumberRead::kInvalid, 0},
+    {"1d5", NumberRead::kInvalid, 0},
+    {"e5", NumberRead::kInvalid, 0},
+};
+
+uint64_t Bits(double v) {
+    uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// Bit for bit as strtod under the C locale reads the cells the files allow;
+// the verdict and value of the reader before; the same value through a whole
+// file, whose rows of bare cells take a path of their own.
+TEST(ParseNumber, ReadsEveryCellAsStrtodAndAsTheReaderBefore) {
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "C"), nullptr);
+    for (const CellCase& c : kCellCases) {
+        const std::string text = c.text;
+        double v = -1;
+        const NumberRead verdict = ParseNumber(text, &v);
+        EXPECT_EQ(static_cast<int>(verdict), static_cast<int>(c.verdict)) << "'" << text << "'";
+        if (verdict == NumberRead::kOk || verdict == NumberRead::kUnderflow) {
+            EXPECT_EQ(Bits(v), c.bits) << "'" << text << "': " << G17(v);
+        }
+
+        char* end = nullptr;
+        errno = 0;
+        const double theirs = std::strtod(text.c_str(), &end);
+        const bool whole = !text.empty() && end == text.c_str() + text.size();
+        if (verdict == NumberRead::kOk) {
+            EXPECT_TRUE(whole) << "'" << text << "'";
+            EXPECT_EQ(Bits(v), Bits(theirs)) << "'" << text << "': " << G17(v) << " but strtod reads " << G17(theirs);
+        } else if (verdict == NumberRead::kUnderflow) {
+            EXPECT_TRUE(whole && theirs == 0 && errno == ERANGE) << "'" << text << "'";
+            EXPECT_EQ(Bits(v), Bits(theirs)) << "'" << text << "'";
+        } else if (verdict == NumberRead::kOverflow) {
+            EXPECT_TRUE(whole && std::isinf(theirs) && errno == ERANGE) << "'" << text << "'";
+        } else if (whole) {  // what strtod reads whole and the files do not allow: inf, nan, hex, a leading space
+            EXPECT_TRUE(!std::isfinite(theirs) || text.find_first_of("xX") != std::string::npos || text[0] == ' ')
+                << "'" << text << "'";
+        }
+
+        if (text.empty() || text.find_first_of(" ,") != std::string::npos) continue;  // not one cell
+        ReadOptions options;
+        options.reflectance = false;
+        Spectra spectra;
+        std::string error;
+        const bool read = ReadSpectra("nm,a\n400," + text + "\n410," + text + "\n", options, &spectra, &error);
+        EXPECT_EQ(read, verdict == NumberRead::kOk || verdict == NumberRead::kUnderflow) << "'" << text << "': " << error;
+        if (read) {
+            EXPECT_EQ(Bits(spectra.At(0, 0)), c.bits) << "'" << text << "'";
         }
     }
 }

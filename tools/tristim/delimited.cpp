@@ -20,72 +20,6 @@
 namespace tristim::cli {
 namespace {
 
-// A cell of plain-number shape that one little-endian word holds with the
-// byte after it: `integer` digits, a point, `decimals` digits, the separator
-// (1 to 6 digits in all). Cells of one file mostly share a shape: a cell of
-// the shape of the one before is checked and read by a few word operations.
-struct CellShape {
-    int integer = 0, decimals = 0;  // 0: no shape yet
-    uint64_t pattern = 0;           // '0' at the digits, then '.' and the separator
-    uint64_t add = 0;               // per byte: 0x76 at a digit (values 10 and up carry), 0x7F elsewhere (1 and up)
-    uint64_t mask = 0;              // the top bit of each byte of the cell and its separator
-    uint64_t integer_bytes = 0;     // the bytes of the integer digits
-    uint64_t pairs = 0;             // the first step's multiplier, times the shift that brings the digits to the top
-    unsigned length = 0;            // bytes of the cell and its separator
-    double power = 0;               // 10^decimals
-};
-
-CellShape ShapeOf(int integer, int decimals, char separator) {
-    CellShape s;
-    if (integer < 1 || decimals < 1 || integer + decimals > 6) return s;
-    s.integer = integer;
-    s.decimals = decimals;
-    s.length = static_cast<unsigned>(integer + decimals + 2);
-    for (unsigned i = 0; i < s.length; ++i) {
-        const bool digit = i != static_cast<unsigned>(integer) && i + 1 != s.length;
-        const uint64_t c = digit ? '0' : i + 1 == s.length ? static_cast<unsigned char>(separator) : '.';
-        s.pattern |= c << (8 * i);
-        s.add |= uint64_t{digit ? 0x76u : 0x7Fu} << (8 * i);
-        s.mask |= uint64_t{0x80} << (8 * i);
-    }
-    s.integer_bytes = (uint64_t{1} << (8 * integer)) - 1;
-    s.pairs = uint64_t{1 + (10 << 8)} << (8 * (8 - integer - decimals));
-    s.power = detail::kExactPowers[decimals];
-    return s;
-}
-
-// Whether the word w (the bytes at the cell, the first in the lowest byte)
-// is a cell of the shape and its separator; then y is w ^ s.pattern: the
-// digits' values, 0 at the point and the separator.
-bool ShapeMatches(uint64_t w, const CellShape& s, uint64_t* y) {
-    *y = w ^ s.pattern;
-    return ((((*y & 0x7F7F7F7F7F7F7F7FULL) + s.add) | *y) & s.mask) == 0;
-}
-
-// The digits of a matched cell as one integer: the point squeezed out, the
-// digits brought to the top bytes (most significant first) and combined in
-// pairs by one multiplication, then fours and eights by one each.
-uint64_t ShapeDigits(uint64_t y, const CellShape& s) {
-    uint64_t d = ((y & s.integer_bytes) | ((y >> 8) & ~s.integer_bytes)) * s.pairs;
-    d = (d >> 8) & 0x00FF00FF00FF00FFULL;
-    d = ((d * (1 + (100 << 16))) >> 16) & 0x0000FFFF0000FFFFULL;
-    return (d * (1 + (uint64_t{10000} << 32))) >> 32;
-}
-
-// The values of the cells of shape s from p on, up to `most` of them and
-// the first that differs, into out; returns how many. A loop of its own, so
-// that its constants stay in registers.
-[[gnu::noinline]] size_t ReadShaped(const char* p, size_t most, const CellShape& shape, double* out) {
-    const CellShape s = shape;  // a copy that no value written can alias
-    size_t n = 0;
-    for (uint64_t w = 0, y = 0; n < most; ++n, p += s.length) {
-        std::memcpy(&w, p, 8);
-        if (!ShapeMatches(w, s, &y)) break;
-        out[n] = static_cast<double>(static_cast<int64_t>(ShapeDigits(y, s))) / s.power;
-    }
-    return n;
-}
-
 // Two doubles side by side, in one SSE2 register on x86-64 (GCC's vector
 // extension; two scalars elsewhere). Each lane's products, sums and
 // comparisons round and decide as the scalar operations do.
@@ -234,7 +168,6 @@ class Reader {
         weights_ = options.sum_with;
         if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.remove_prefix(3);
         lines_.text = text;
-        text_end_ = text.data() + text.size() + 1;  // the NUL after the text is readable
     }
 
     bool Read() {
@@ -247,9 +180,6 @@ class Reader {
         }
         separator_ = header.find(',') == std::string_view::npos && header.find('\t') != std::string_view::npos
                          ? '\t' : ',';
-        for (int integer = 1; integer <= kShapeDigits; ++integer)
-            for (int decimals = 1; decimals <= kShapeDigits; ++decimals)
-                shapes_[integer][decimals] = ShapeOf(integer, decimals, separator_);
         // Room for every cell at once (a vector that grows fills fresh pages
         // at each step), within the limit on columns.
         std::vector<std::string> cells;
@@ -296,7 +226,7 @@ class Reader {
     // too small to represent read as 0, with a note. The message is made only
     // on failure: this runs for every cell.
     bool Value(std::string_view cell, size_t column, const std::string& name, double* v) {
-        const NumberRead read = ParseCell(cell.data(), cell.data() + cell.size(), v);
+        const NumberRead read = ParseNumber(cell, v);
         if (read == NumberRead::kOk) return true;
         if (read == NumberRead::kUnderflow) {
             if (underflows_++ == 0)
@@ -334,59 +264,18 @@ class Reader {
         PrefaultForWriting(texts->data(), rows * sizeof(std::string));
     }
 
-    // The values of a row of plain numbers (digits and a point, no spaces,
-    // quotes or exponents), scanned and read in one pass into out; count of
-    // them and nothing else. False for any other row, which the general path
-    // then reads (or refuses where it goes wrong).
-    bool FastValues(std::string_view rest, size_t count, double* out) {
+    // The values of a row of bare numbers (no spaces or quotes around them),
+    // count of them and nothing else, into out. False for any other row,
+    // which the general path then reads (or refuses where it goes wrong).
+    bool FastValues(std::string_view rest, size_t count, double* out) const {
         const char* p = rest.data();
         const char* const end = p + rest.size();
-        const char separator = separator_;
-        // Words are read where eight bytes are at hand before the end of the
-        // text; a row's last cell, which no separator closes, by the digit loops.
-        constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-        const char* const words_end = kLittleEndian ? text_end_ - 8 : nullptr;
-        CellShape& shape = shape_;
-        for (size_t n = 0;;) {
-            if (shape.length != 0 && p <= words_end && n + 1 < count) {
-                // A matched cell lies inside the line: the byte at its end is
-                // '\n', '\r' or the NUL after the text, neither digit nor point
-                // nor separator.
-                const size_t most = std::min(count - 1 - n, static_cast<size_t>(words_end - p) / shape.length + 1);
-                const size_t read = ReadShaped(p, most, shape, out + n);
-                n += read;
-                p += read * shape.length;
-            }
-            // The byte after a line is '\n', '\r' or the terminating NUL of
-            // the text (ReadSpectra's contract), none of them a digit: the
-            // digit loops need no end test.
-            uint64_t m = 0;
-            const char* const digits = p;
-            for (unsigned d; (d = static_cast<unsigned char>(*p - '0')) < 10; ++p) m = m * 10 + d;
-            const long integer = static_cast<long>(p - digits);
-            long fraction = 0;
-            bool point = false;
-            if (p != end && *p == '.') {
-                point = true;
-                const char* const first = ++p;
-                for (unsigned d; (d = static_cast<unsigned char>(*p - '0')) < 10; ++p) m = m * 10 + d;
-                fraction = static_cast<long>(p - first);
-            }
-            const long total = integer + fraction;
-            // 1 to 15 digits always fit (10^15 < 2^53): one comparison for most.
-            if (static_cast<unsigned long>(total - 1) >= 15 && (total == 0 || total > 19 || m > (uint64_t{1} << 53)))
-                break;
-            if (p > end) break;
-            out[n] = static_cast<double>(static_cast<int64_t>(m)) / detail::kExactPowers[fraction];
-            if (p == end) {
-                if (++n == count) return true;
-                break;
-            }
-            if (*p++ != separator || ++n == count) break;
-            if (point && (integer != shape.integer || fraction != shape.decimals)) {
-                const bool held = integer <= kShapeDigits && fraction <= kShapeDigits;
-                shape = shapes_[held ? integer : 0][held ? fraction : 0];
-            }
+        for (size_t n = 0; n < count; ++n) {
+            const char* q = p;
+            while (q != end && *q != separator_) ++q;
+            if (ParseNumber(std::string_view(p, static_cast<size_t>(q - p)), out + n) != NumberRead::kOk) return false;
+            if (q == end) return n + 1 == count;
+            p = q + 1;
         }
         return false;
     }
@@ -725,14 +614,6 @@ class Reader {
     Spectra& out_;
     std::string& error_;
     Lines lines_;
-    const char* text_end_ = nullptr;
-    // The shapes of plain cells with this separator, by integer digits and
-    // decimals (those a word cannot hold, and those with no digits on a side,
-    // have length 0), made once for the file; and that of the last plain
-    // cell a separator closed.
-    static constexpr long kShapeDigits = 6;
-    CellShape shapes_[kShapeDigits + 1][kShapeDigits + 1];
-    CellShape shape_;
     const RowWeights* weights_ = nullptr;  // summing as the rows come; null: every value kept
     std::vector<size_t> served_;           // wavelength rows: the row each grid wavelength took
     size_t next_grid_ = 0;                 // the first grid wavelength no row has served yet

@@ -31,6 +31,10 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+// Powers of ten that doubles hold exactly.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 }  // namespace
 
 NumberRead ParseNumber(std::string_view text, double* value) {
@@ -89,7 +93,7 @@ NumberRead ParseNumber(std::string_view text, double* value) {
     // Both factors exact, so one division or multiplication rounds correctly.
     if (!truncated && mantissa <= (uint64_t{1} << 53) && exponent >= -22 && exponent <= 22) {
         const double m = static_cast<double>(mantissa);
-        const double v = exponent < 0 ? m / detail::kExactPowers[-exponent] : m * detail::kExactPowers[exponent];
+        const double v = exponent < 0 ? m / kExactPowers[-exponent] : m * kExactPowers[exponent];
         *value = negative ? -v : v;
         return NumberRead::kOk;
     }
@@ -320,13 +324,15 @@ void SixteenDigits(uint64_t n, uint64_t* first, uint64_t* second) {
 }
 
 // FormatG17 where the values results take do not serve: the general
-// digits, or printf (word-wide digits need a little-endian machine and
-// d <= 14, where the tail shift stays under 128 bits).
+// digits, or std::to_chars, which writes what printf's %.17g writes
+// (word-wide digits need a little-endian machine and d <= 14, where the tail
+// shift stays under 128 bits).
 [[gnu::noinline]] int FormatG17Rest(double v, char* out) {
     uint64_t digits = 0;
     int d = 0;
     constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-    if (!kLittleEndian || !Digits17(v, &digits, &d) || d < -4 || d > 14) return std::snprintf(out, 32, "%.17g", v);
+    if (!kLittleEndian || !Digits17(v, &digits, &d) || d < -4 || d > 14)
+        return static_cast<int>(std::to_chars(out, out + 32, v, std::chars_format::general, 17).ptr - out);
     return WriteDigits17(digits, d, std::signbit(v), out);
 }
 

@@ -16,36 +16,11 @@ enum class NumberRead {
 };
 
 // A decimal number such as "-12", "+0.5", ".25", "1e-3", filling the whole of
-// text. The C locale's notation whatever the process locale; the result is
-// the correctly rounded double (short decimals take an exact fast path).
+// text. The C locale's notation whatever the process locale; inf, nan and
+// hex are refused. The result is the correctly rounded double: one exact
+// multiplication or division where the digits fit in 53 bits and the power
+// of ten is within 10^22 (Clinger's exact case), std::from_chars otherwise.
 NumberRead ParseNumber(std::string_view text, double* value);
-
-namespace detail {
-// Powers of ten that doubles hold exactly.
-constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-}  // namespace detail
-
-// ParseNumber for the cells of big files: the common case (digits and a point,
-// at most 19 digits) here, everything else by ParseNumber. Same results.
-inline NumberRead ParseCell(const char* p, const char* end, double* value) {
-    const char* q = p;
-    unsigned long long m = 0;
-    while (q != end && static_cast<unsigned>(*q - '0') < 10) m = m * 10 + static_cast<unsigned>(*q++ - '0');
-    const long whole = static_cast<long>(q - p);
-    long fraction = 0;
-    if (q != end && *q == '.') {
-        const char* f = ++q;
-        while (q != end && static_cast<unsigned>(*q - '0') < 10) m = m * 10 + static_cast<unsigned>(*q++ - '0');
-        fraction = static_cast<long>(q - f);
-    }
-    // Both factors exact, so the division rounds correctly.
-    if (q == end && whole + fraction > 0 && whole + fraction <= 19 && m <= (1ULL << 53)) {
-        *value = static_cast<double>(m) / detail::kExactPowers[fraction];
-        return NumberRead::kOk;
-    }
-    return ParseNumber(std::string_view(p, static_cast<size_t>(end - p)), value);
-}
 
 // A spectral column label naming a wavelength in nm: "380", "380nm",
 // "380 nm", "nm380", "R380", "SPEC_380", "SPECTRAL_380" (prefixes in any
@@ -65,7 +40,7 @@ int FormatShortest(double v, char* out);
 // correctly rounded, trailing zeros dropped), written to out, which must hold
 // kFormatG17Room bytes (past the characters it leaves scratch). Returns the
 // number of characters (at most 24). Exact 128-bit arithmetic for the values
-// results take (1e-4 to 2^53); printf for the rest.
+// results take (1e-4 to 2^53); std::to_chars for the rest.
 constexpr int kFormatG17Room = 48;
 int FormatG17(double v, char* out);
 
