@@ -2,14 +2,14 @@
 
 #include <cmath>
 
+#include "tristimulus_sum.h"
+
 namespace tristim::cli {
 
-Xyz Tristimulus(const std::vector<double>& r, const WeightSet& weights) {
-    Xyz v;
-    for (size_t i = 0; i < r.size(); ++i) v.X = v.X + r[i] * weights.x[i];
-    for (size_t i = 0; i < r.size(); ++i) v.Y = v.Y + r[i] * weights.y[i];
-    for (size_t i = 0; i < r.size(); ++i) v.Z = v.Z + r[i] * weights.z[i];
-    return v;
+Xyz Tristimulus(const std::vector<double>& r, const WeightTable& weights) {
+    double sum[3] = {};
+    AddTristimulus({r.data(), 0, 1, nullptr}, 1, weights.x.data(), weights.y.data(), weights.z.data(), r.size(), sum);
+    return {sum[0], sum[1], sum[2]};
 }
 
 void Chromaticity(const Xyz& v, const Xyz& white, double* x, double* y) {

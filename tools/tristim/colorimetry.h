@@ -14,7 +14,7 @@ struct Xyz {
 
 // A weight set copied out of the library: value i of each channel belongs to
 // 360 + pitch * i nm; the white point is the one the library gives with it.
-struct WeightSet {
+struct WeightTable {
     int pitch = 0;
     std::vector<double> x, y, z;
     Xyz white;
@@ -22,7 +22,7 @@ struct WeightSet {
 };
 
 // X = sum over i of r[i] * x[i], ascending in i; likewise Y and Z.
-Xyz Tristimulus(const std::vector<double>& r, const WeightSet& weights);
+Xyz Tristimulus(const std::vector<double>& r, const WeightTable& weights);
 
 // x = X / (X + Y + Z), y = Y / (X + Y + Z). A sample with X + Y + Z = 0 (a
 // perfect black) has no chromaticity of its own; it gets the white point's.

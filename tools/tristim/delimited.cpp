@@ -16,41 +16,15 @@
 #include "grid.h"
 #include "readers.h"
 #include "text.h"
+#include "tristimulus_sum.h"
 
 namespace tristim::cli {
 namespace {
 
-// Two doubles side by side, in one SSE2 register on x86-64 (GCC's vector
-// extension; two scalars elsewhere). Each lane's products, sums and
-// comparisons round and decide as the scalar operations do.
-typedef double Pair __attribute__((vector_size(16)));
-
-Pair LoadPair(const double* p) {
-    Pair v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-void StorePair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
-
-// The largest of from and v[0..n) as a left-to-right scan finds it (the
-// first of equals stays), in four independent chains: one chain of
-// comparisons is as slow as the reading. Equal values differ in their bits
-// only for 0 and -0: then the scan itself decides.
+// The largest of from and v[0..n), the first of equals kept.
 double Largest(const double* v, size_t n, double from) {
-    Pair low = {from, from}, high = low;
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const Pair a = LoadPair(v + i), b = LoadPair(v + i + 2);
-        low = a > low ? a : low;
-        high = b > high ? b : high;
-    }
-    double largest = low[0];
-    for (; i < n; ++i) largest = v[i] > largest ? v[i] : largest;
-    for (const double lane : {low[1], high[0], high[1]}) largest = lane > largest ? lane : largest;
-    if (largest != 0) return largest;
-    largest = from;
-    for (i = 0; i < n; ++i) largest = v[i] > largest ? v[i] : largest;
+    double largest = from;
+    for (size_t i = 0; i < n; ++i) largest = v[i] > largest ? v[i] : largest;
     return largest;
 }
 
@@ -328,7 +302,7 @@ class Reader {
         if (gave_up_) return;
         const size_t row = out_.nm.size();
         if (row == 0) {
-            const size_t room = 6 * ((out_.samples + 1) / 2);  // pairs of samples
+            const size_t room = 3 * out_.samples;
             out_.sums.reserve(room);
             PrefaultForWriting(out_.sums.data(), room * sizeof(double));
             out_.sums.assign(room, 0.0);
@@ -347,37 +321,11 @@ class Reader {
         }
     }
 
-    // The sums of two samples at a time: X X Y Y Z Z of each pair (a sample's
-    // three in a row once the rows are done), each its own chain in the
-    // grid's order.
+    // The row's values added to every sample's sums at one grid wavelength.
     void AddRow(size_t grid, size_t row) {
-        const double wx = weights_->x[grid], wy = weights_->y[grid], wz = weights_->z[grid];
-        const Pair px = {wx, wx}, py = {wy, wy}, pz = {wz, wz};
-        const double* r = out_.values.data();
-        double* sum = out_.sums.data();
-        const size_t n = out_.samples;
-        size_t s = 0;
-        for (; s + 2 <= n; s += 2, sum += 6) {
-            const Pair v = LoadPair(r + s);
-            StorePair(sum, LoadPair(sum) + v * px);
-            StorePair(sum + 2, LoadPair(sum + 2) + v * py);
-            StorePair(sum + 4, LoadPair(sum + 4) + v * pz);
-        }
-        if (s < n) {
-            sum[0] = sum[0] + r[s] * wx;
-            sum[2] = sum[2] + r[s] * wy;
-            sum[4] = sum[4] + r[s] * wz;
-        }
+        AddTristimulus({out_.values.data(), 1, 0, nullptr}, out_.samples, weights_->x + grid, weights_->y + grid,
+                       weights_->z + grid, 1, out_.sums.data());
         served_[grid] = row;
-    }
-
-    void UnpairSums() {
-        double* sum = out_.sums.data();
-        for (size_t s = 0; s < out_.samples; s += 2, sum += 6) {
-            const double x0 = sum[0], x1 = sum[1], y0 = sum[2], y1 = sum[3], z0 = sum[4], z1 = sum[5];
-            sum[0] = x0, sum[1] = y0, sum[2] = z0, sum[3] = x1, sum[4] = y1, sum[5] = z1;
-        }
-        out_.sums.resize(3 * out_.samples);
     }
 
     // After the last row: the grid wavelengths above the data take it, and
@@ -391,13 +339,10 @@ class Reader {
         gave_up_ = plan.interpolates ||
                    DirectBands(out_.nm, weights_->first_nm, weights_->step_nm, weights_->last_nm) != served_;
         out_.summed = !gave_up_;
-        if (out_.summed) UnpairSums();
     }
 
     // Sample rows, kept kSampleBatch rows at a time: each sample's X, Y, Z
-    // from its values at the grid's columns, each channel in the grid's
-    // order; the samples of a batch side by side, two to a register, as one
-    // sample's sum is a chain of dependent additions.
+    // from its values at the grid's columns.
     static constexpr size_t kSampleBatch = 8;
 
     void SampleRowRead() {
@@ -408,23 +353,10 @@ class Reader {
 
     void SumSampleRows() {
         const size_t bands = out_.nm.size(), rows = out_.values.size() / bands;
-        out_.values.resize(kSampleBatch * bands);  // a last batch short of rows: zeros, summed and dropped
-        const double* r = out_.values.data();
-        Pair sum[kSampleBatch / 2][3] = {};  // rows 2k and 2k + 1 side by side
-        for (size_t i = 0; i < sample_bands_.size(); ++i) {
-            const double wx = weights_->x[i], wy = weights_->y[i], wz = weights_->z[i];
-            const Pair px = {wx, wx}, py = {wy, wy}, pz = {wz, wz};
-            const double* v = r + sample_bands_[i];
-            for (size_t k = 0; k < kSampleBatch / 2; ++k, v += 2 * bands) {
-                const Pair two = {v[0], v[bands]};
-                sum[k][0] = sum[k][0] + two * px;
-                sum[k][1] = sum[k][1] + two * py;
-                sum[k][2] = sum[k][2] + two * pz;
-            }
-        }
-        for (size_t k = 0; k < rows; ++k)
-            for (int c = 0; c < 3; ++c) out_.sums.push_back(sum[k / 2][c][k % 2]);
-        out_.values.resize(rows * bands);
+        const size_t first = out_.sums.size();
+        out_.sums.resize(first + 3 * rows);
+        AddTristimulus({out_.values.data(), bands, 1, sample_bands_.data()}, rows, weights_->x, weights_->y,
+                       weights_->z, sample_bands_.size(), out_.sums.data() + first);
     }
 
     bool TooFew(size_t got, size_t expected, const std::string& what) {

@@ -89,7 +89,7 @@ int WeightCount(int pitch) { return pitch == 10 ? 43 : pitch == 1 ? 421 : 0; }
 // The block is this process's own (UsePrivateBlock), so the pitch set here
 // is the pitch of the answers, and a set exists when the library hands out
 // its addresses.
-bool FetchWeightSet(int observer, int illuminant, int pitch, WeightSet* out) {
+bool FetchWeightTable(int observer, int illuminant, int pitch, WeightTable* out) {
     const int n = WeightCount(pitch);
     if (n == 0) return false;
     SetWavelengthPitch(pitch);
@@ -106,8 +106,8 @@ bool FetchWeightSet(int observer, int illuminant, int pitch, WeightSet* out) {
 }
 
 bool FetchWhitePoint(int observer, int illuminant, int pitch, Xyz* out) {
-    WeightSet set;
-    if (!FetchWeightSet(observer, illuminant, pitch, &set)) return false;
+    WeightTable set;
+    if (!FetchWeightTable(observer, illuminant, pitch, &set)) return false;
     *out = set.white;
     return true;
 }

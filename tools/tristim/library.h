@@ -36,7 +36,7 @@ int WeightCount(int pitch);
 
 // Copies the weight set and white point of (observer, illuminant, pitch) into
 // *out. False when the library has none.
-bool FetchWeightSet(int observer, int illuminant, int pitch, WeightSet* out);
+bool FetchWeightTable(int observer, int illuminant, int pitch, WeightTable* out);
 
 // The white point of (observer, illuminant) at pitch (10 or 1), or false.
 bool FetchWhitePoint(int observer, int illuminant, int pitch, Xyz* out);

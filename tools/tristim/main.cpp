@@ -24,6 +24,7 @@
 #include "spectra.h"
 #include "text.h"
 #include "tristim.h"
+#include "tristimulus_sum.h"
 
 namespace tristim::cli {
 namespace {
@@ -437,7 +438,7 @@ std::string WhiteLine(const Xyz& w) {
            Fixed(x, 5, 0) + "  y " + Fixed(y, 5, 0);
 }
 
-std::vector<std::string> ConditionLines(const Options& o, const WeightSet& w) {
+std::vector<std::string> ConditionLines(const Options& o, const WeightTable& w) {
     return {"observer   " + ObserverShown(o), "illuminant " + IlluminantShown(o),
             "weights    pitch " + std::to_string(w.pitch) + " nm: " + std::to_string(w.y.size()) +
                 " values per channel, " + std::to_string(w.NmAt(0)) + "-" + std::to_string(w.NmAt(w.y.size() - 1)) +
@@ -572,7 +573,7 @@ int StoreUserData(const Options& o, std::vector<std::string>* notes) {
 }
 
 // Copies the weight set of the options, or says why there is none.
-int GetWeights(const Options& o, WeightSet* w) {
+int GetWeights(const Options& o, WeightTable* w) {
     if (o.illuminant == 11 && o.pitch != 1 && ParseIlluminantName(o.illuminant_text) == 11) {
         std::fprintf(stderr,
                      "tristim: the library has F12 weights at pitch 1 only: at pitch %d id 11 holds the tables "
@@ -580,7 +581,7 @@ int GetWeights(const Options& o, WeightSet* w) {
                      o.pitch);
         return kExitNoData;
     }
-    if (FetchWeightSet(o.observer, o.illuminant, o.pitch, w)) return kExitOk;
+    if (FetchWeightTable(o.observer, o.illuminant, o.pitch, w)) return kExitOk;
     std::fprintf(stderr, "tristim: the library has no weight set for %s\n", Conditions(o).c_str());
     return kExitNoData;
 }
@@ -629,7 +630,7 @@ int ListIlluminants(const Options& o) {
 int PrintWeights(const Options& o) {
     std::vector<std::string> notes;
     if (const int rc = StoreUserData(o, &notes)) return rc;
-    WeightSet w;
+    WeightTable w;
     if (const int rc = GetWeights(o, &w)) return rc;
     if (o.csv) {
         std::printf("nm,x,y,z\n");
@@ -656,7 +657,7 @@ int PrintWeights(const Options& o) {
 int PrintWhitePoint(const Options& o) {
     std::vector<std::string> notes;
     if (const int rc = StoreUserData(o, &notes)) return rc;
-    WeightSet w;
+    WeightTable w;
     if (const int rc = GetWeights(o, &w)) return rc;
     double x = 0, y = 0;
     Chromaticity(w.white, w.white, &x, &y);
@@ -775,11 +776,11 @@ int ComputeXyz(const Options& o) {
     // before the file, so that its values are summed as they are read and
     // need no memory of their own. Fetched quietly: where they fail, the file
     // is read as always and its faults come first, then the library's.
-    WeightSet w;
+    WeightTable w;
     const bool early = o.format != Format::kCgats && o.bundled_observer == nullptr && o.observer_file.empty() &&
                        o.illuminant_file.empty() && !(o.observer >= 10 && o.observer <= 12) &&
                        !(o.illuminant == 11 && o.pitch != 1) && StartLibrary() &&
-                       FetchWeightSet(o.observer, o.illuminant, o.pitch, &w);
+                       FetchWeightTable(o.observer, o.illuminant, o.pitch, &w);
     RowWeights sum_with;
     if (early) sum_with = {w.NmAt(0), w.pitch, w.NmAt(w.y.size() - 1), w.x.data(), w.y.data(), w.z.data()};
     ReadOptions read;
@@ -808,39 +809,24 @@ int ComputeXyz(const Options& o) {
     PrefaultForWriting(rows.data(), file.samples * sizeof(SampleResult));
     std::vector<double> y(file.bands()), r(w.y.size());
     const std::vector<size_t> direct = plan.interpolates ? std::vector<size_t>() : DirectBands(file.nm, first, w.pitch, last);
-    if (file.summed) {  // each row made once, not zeroed first
-        for (size_t s = 0; s < file.samples; ++s)
-            rows.push_back({{file.sums[3 * s], file.sums[3 * s + 1], file.sums[3 * s + 2]}});
-    } else {
-        rows.resize(file.samples);
+    std::vector<double> sums;
+    if (!file.summed && !direct.empty()) {  // on the weights' wavelengths: every sample at once, in the file's layout
+        const bool by_wavelength = file.layout == Layout::kWavelengthRows;
+        sums.assign(3 * file.samples, 0.0);
+        AddTristimulus({file.values.data(), by_wavelength ? 1 : file.bands(), by_wavelength ? file.samples : 1,
+                        direct.data()},
+                       file.samples, w.x.data(), w.y.data(), w.z.data(), direct.size(), sums.data());
     }
-    if (!file.summed && !direct.empty() && file.layout == Layout::kWavelengthRows) {
-        // Each row of the file is one wavelength for all samples: the sums run
-        // over the rows, every sample's in the order of the weights, as
-        // Tristimulus adds them, and across samples at once.
-        for (size_t i = 0; i < direct.size(); ++i) {
-            const double* row = file.values.data() + direct[i] * file.samples;
-            const double wx = w.x[i], wy = w.y[i], wz = w.z[i];
-            for (size_t s = 0; s < file.samples; ++s) {
-                Xyz& v = rows[s].v;
-                v.X = v.X + row[s] * wx;
-                v.Y = v.Y + row[s] * wy;
-                v.Z = v.Z + row[s] * wz;
-            }
-        }
-    }
+    const std::vector<double>& summed = file.summed ? file.sums : sums;
     for (size_t s = 0; s < file.samples; ++s) {
-        SampleResult& v = rows[s];
-        if (file.summed || (!direct.empty() && file.layout == Layout::kWavelengthRows)) {
-            // summed above
-        } else if (!direct.empty()) {
-            for (size_t i = 0; i < r.size(); ++i) r[i] = file.At(s, direct[i]);
-            v.v = Tristimulus(r, w);
+        if (!summed.empty()) {
+            rows.push_back({{summed[3 * s], summed[3 * s + 1], summed[3 * s + 2]}});
         } else {
             for (size_t b = 0; b < file.bands(); ++b) y[b] = file.At(s, b);
             OnGrid(plan, Outside::kNearest, file.nm, y.data(), first, w.pitch, last, r.data());
-            v.v = Tristimulus(r, w);
+            rows.push_back({Tristimulus(r, w)});
         }
+        SampleResult& v = rows.back();
         Chromaticity(v.v, w.white, &v.x, &v.y);
         CieLab(v.v, w.white, &v.L, &v.a, &v.b);
         const double all[] = {v.v.X, v.v.Y, v.v.Z, v.v.X + v.v.Y + v.v.Z, v.x, v.y, v.L, v.a, v.b};

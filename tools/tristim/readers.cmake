@@ -7,7 +7,8 @@ if(NOT TARGET tristim_readers)
     ${CMAKE_CURRENT_LIST_DIR}/spectra.cpp
     ${CMAKE_CURRENT_LIST_DIR}/delimited.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cgats.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/grid.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/grid.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tristimulus_sum.cpp)
   target_include_directories(tristim_readers PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   # Little CMS (Debian liblcms2-dev) reads and writes CGATS. Cross builds for
   # Windows find no Little CMS for their target: they read CSV only.
