@@ -1,0 +1,39 @@
+// The conditions of a run: the user's observer and light source stored in
+// the library, the weight table fetched, and how the output names them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "colorimetry.h"
+#include "options.h"
+
+namespace tristim::cli {
+
+// Every digit, as "%.17g" writes it.
+std::string Full(double v);
+// The shortest text that reads back as v.
+std::string ShortestText(double v);
+
+std::string ObserverShown(const Options& o);
+std::string IlluminantShown(const Options& o);
+// "observer under illuminant at pitch N nm".
+std::string Conditions(const Options& o);
+std::string WhiteLine(const Xyz& w);
+// The comment lines of a table: observer, illuminant, weights, white point.
+std::vector<std::string> ConditionLines(const Options& o, const WeightTable& w);
+void PrintLines(const std::vector<std::string>& lines);
+
+// The library started, or a message and kExitNoData.
+int StartOrFail();
+// The message on standard error and kExitInput, or kExitWrite.
+int InputError(const std::string& message);
+int WriteError(const std::string& message);
+
+// Stores the user's observer and light source in the library, as the options
+// ask; the notes say what was done to them.
+int StoreUserData(const Options& o, std::vector<std::string>* notes);
+// Copies the weight table of the options, or says why there is none.
+int GetWeights(const Options& o, WeightTable* w);
+
+}  // namespace tristim::cli

@@ -1,0 +1,355 @@
+#include "options.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "library.h"
+#include "observers_2015.h"
+#include "text.h"
+
+namespace tristim::cli {
+namespace {
+
+const char kExitTable[] =
+    "Exit status\n"
+    "  0  success\n"
+    "  1  the library has no data for the request: an unknown observer or illuminant\n"
+    "     (by name or by id), no weight set at the pitch, an illuminant held as tables\n"
+    "     only for a user observer; or the library failed to start\n"
+    "  2  a usage error, or an input file that cannot be read or is malformed (the\n"
+    "     message names file and line)\n"
+    "  3  the results could not be written, to standard output or to --output\n";
+
+struct CommandText {
+    const char* name;
+    const char* usage;  // after "tristim "
+    const char* about;
+};
+
+const CommandText kCommands[] = {
+    {"observers", "observers",
+     "the library's observer list: one item per registration, as the\n"
+     "library reports it, so an observer registered twice (the built-in\n"
+     "ones are, once per set of colour-matching functions) shows twice"},
+    {"illuminants", "illuminants [--pitch N]",
+     "the capability list at --pitch N nm (default 10): the illuminants\n"
+     "with weight sets for both built-in observers, with their white points"},
+    {"weights", "weights    OBSERVER ILLUMINANT [--pitch 10|1] [--csv]",
+     "a weight set: wavelength, x, y, z factors, their sums and the white point"},
+    {"whitepoint", "whitepoint OBSERVER ILLUMINANT [--pitch 10|1] [--csv]",
+     "the white point of a weight set: X, Y, Z, x, y"},
+    {"xyz", "xyz FILE   OBSERVER ILLUMINANT [--pitch 10|1] [--percent]\n"
+            "                          [--interpolation sprague|spline|linear]\n"
+            "                          [--csv | --json | --cgats] [--output FILE]",
+     "X, Y, Z, x, y and CIE 1976 L*, a*, b* of every sample in FILE\n"
+     "(- reads standard input)"},
+    {"spectrum", "spectrum   --illuminant I [--csv]",
+     "the spectrum stored under an illuminant, as --illuminant-file reads it"},
+    {"cmf", "cmf        --observer O [--pitch 1|5] [--csv]",
+     "the colour-matching functions of an observer at --pitch 1 (default) or 5"},
+};
+
+struct OptionText {
+    const char* commands;  // the commands that take it, each followed by a space
+    const char* text;
+};
+
+const OptionText kOptions[] = {
+    {"weights whitepoint xyz cmf ",
+     "  --observer 1931 | 2deg     CIE 1931 2° standard observer (library id 1)\n"
+     "  --observer 1964 | 10deg    CIE 1964 10° standard observer (library id 2)\n"
+     "  --observer 2015-2 | 2015-10  CIE 2015 2° or 10° observer (CIE 170-2), bundled, stored\n"
+     "                             as user observer 10: 0 from 360 to 389 nm, 781-830 nm left out\n"
+     "  --observer-id N            a library observer id as it is (1, 2; 10 to 12 are user\n"
+     "                             observers)\n"},
+    {"weights whitepoint xyz ",
+     "  --observer-file FILE       colour-matching functions (columns nm, x, y, z) stored as\n"
+     "                             user observer 10\n"},
+    {"weights whitepoint xyz spectrum ",
+     "  --illuminant NAME | ID     A B C D50 D55 D65 D75 E F2 F6 F7 F8 F10 F11 F12 ID50 ID65\n"
+     "                             LED-B1 LED-B2 LED-B3 LED-B4 LED-B5 LED-BH1 LED-RGB1 LED-V1\n"
+     "                             LED-V2 (any case), or a library id: 1 to 28, 40 to 42.\n"
+     "                             Id 11 holds the tables of a three-band lamp at pitch 10\n"
+     "                             and the CIE F12 spectrum at pitch 1, so F12 needs --pitch 1;\n"
+     "                             id 14 is another three-band lamp, id 19 daylight 9500 K\n"},
+    {"weights whitepoint xyz ",
+     "  --illuminant-file FILE     a spectrum (columns nm and one value, or a one-sample CGATS\n"
+     "                             file) stored as user illuminant 40: any spectrum whose\n"
+     "                             y-weighted sum is not 0 (a note says where it is negative)\n"},
+    {"illuminants weights whitepoint xyz cmf ",
+     "  --pitch 10 | 1             weights every 10 nm (43 values, 360 to 780 nm; the default)\n"
+     "                             or every 1 nm (421 values); illuminants takes any pitch,\n"
+     "                             cmf 1 or 5\n"},
+    {"xyz ",
+     "  --percent                  reflectance in FILE is in percent (default: factors, 0 to 1)\n"
+     "  --interpolation M          sprague, spline or linear, for data between the weights'\n"
+     "                             wavelengths (default: Sprague for uniform data, a natural\n"
+     "                             cubic spline for irregular data)\n"},
+    {"weights whitepoint xyz spectrum cmf ",
+     "  --csv                      comma-separated output, no comments; every number as\n"
+     "                             printf's %.17g writes it (17 significant digits, trailing\n"
+     "                             zeros dropped), which reads back exactly\n"},
+    {"xyz ",
+     "  --json                     one JSON document: header and samples, numbers in their\n"
+     "                             shortest form that reads back exactly\n"
+     "  --cgats                    CGATS: the input's with XYZ_X ... LAB_B fields, or a new\n"
+     "                             CGATS.17 file for CSV input\n"
+     "  --output FILE              write there instead of standard output\n"},
+    {"",
+     "  --help                     this text; after a command, that command's usage and options\n"
+     "  --                         ends the options: every later argument is a FILE\n"},
+};
+
+const char kHelp[] =
+    "\n"
+    "Files\n"
+    "  Recognised by their content:\n"
+    "  - CSV with a wavelength per row: a header naming the columns (the wavelength column,\n"
+    "    then one name per sample), then rows of wavelength in nm and one value per sample;\n"
+    "  - CSV or tab-separated text with a sample per row: a header whose spectral columns\n"
+    "    name wavelengths (380, 380nm, nm380, R380, SPEC_380, ...), optional id\n"
+    "    (SAMPLE_ID, id) and name (SAMPLE_NAME, name, sample) columns;\n"
+    "  - CGATS text: a first line such as CGATS.17 or CTI3, keywords, BEGIN_DATA_FORMAT\n"
+    "    with SPEC_<nm>, nm<nm> or SPECTRAL_<nm> fields, BEGIN_DATA; SAMPLE_ID and\n"
+    "    SAMPLE_NAME carried through; SPECTRAL_NORM gives the scale (100: percent).\n"
+    "  Wavelengths may lie on any grid, increasing. Data on the weights' own wavelengths is\n"
+    "  used as it is (a finer file at pitch 10 at its 10 nm rows); other data is interpolated\n"
+    "  inside its range (see --interpolation). Where reflectance data begins above 360 nm or\n"
+    "  ends below 780 nm, the missing wavelengths take the nearest measured value (ASTM E308\n"
+    "  practice); a light source or observer is 0 there. The notes say all of it.\n"
+    "  Limits: a header names at most 1000000 columns, and a row is refused at its first\n"
+    "  cell beyond the header's count. A value too large to give a finite result is\n"
+    "  refused (line and column named); one too small to represent reads as 0, with a note.\n"
+    "  Without --percent a file whose largest value exceeds 5 is refused (it is in percent);\n"
+    "  with --percent a largest value below 1.5 gets a note (it looks like factors).\n"
+    "\n"
+    "Results\n"
+    "  X = sum of R(nm) x(nm) over the weight set's wavelengths, likewise Y and Z; a perfect\n"
+    "  white has Y = 100. x = X/(X+Y+Z), y = Y/(X+Y+Z); a sample with X+Y+Z = 0 gets the\n"
+    "  white point's x, y. L*a*b* is CIE 1976, relative to the white point the library gives\n"
+    "  with the weight set (for the 10 nm tables the published white point, which can differ\n"
+    "  from the column sums in the third decimal), with f(t) = t^(1/3) above (24/116)^3 and\n"
+    "  (841/108) t + 16/116 below. Decimals: 4 for X, Y, Z, 5 for x, y, 2 for L*, a*, b*.\n"
+    "\n"
+    "Private pitch\n"
+    "  tristim runs the library with a pitch of its own (TRISTIM_SHARED_BLOCK=private,\n"
+    "  whatever the environment says): other processes of the user that share theirs\n"
+    "  neither change its results nor see the pitches it sets.\n"
+    "\n";
+
+}  // namespace
+
+void PrintHelp() {
+    const char* lead = "usage: tristim ";
+    for (const CommandText& c : kCommands) {
+        std::printf("%s%s\n", lead, c.usage);
+        lead = "       tristim ";
+    }
+    std::printf("       tristim --help | --version | COMMAND --help\n"
+                "  OBSERVER:   --observer O | --observer-id N | --observer-file FILE\n"
+                "  ILLUMINANT: --illuminant I | --illuminant-file FILE\n\nCommands\n");
+    for (const CommandText& c : kCommands) {
+        std::string about = c.about;
+        for (size_t nl = 0; (nl = about.find('\n', nl)) != std::string::npos; nl += 18) about.insert(nl + 1, 17, ' ');
+        std::printf("  %-15s%s\n", (std::string(c.name) + (std::string(c.name) == "xyz" ? " FILE" : "")).c_str(),
+                    about.c_str());
+    }
+    std::printf("\nOptions\n");
+    for (const OptionText& option : kOptions) std::printf("%s", option.text);
+    std::printf("%s\n%s", kHelp, kExitTable);
+}
+
+bool PrintCommandHelp(const std::string& command) {
+    const CommandText* found = nullptr;
+    for (const CommandText& c : kCommands)
+        if (command == c.name) found = &c;
+    if (found == nullptr) return false;
+    const CommandText& c = *found;
+    std::printf("usage: tristim %s\n", c.usage);
+    if (std::strstr(c.usage, "OBSERVER") != nullptr)
+        std::printf("  OBSERVER:   --observer O | --observer-id N | --observer-file FILE\n"
+                    "  ILLUMINANT: --illuminant I | --illuminant-file FILE\n");
+    std::printf("\n%s\n\nOptions\n", c.about);
+    const std::string name = std::string(c.name) + " ";
+    for (const OptionText& option : kOptions)
+        if (*option.commands == '\0' || (" " + std::string(option.commands)).find(" " + name) != std::string::npos)
+            std::printf("%s", option.text);
+    std::printf("\n%s", kExitTable);
+    return true;
+}
+
+namespace {
+
+bool ParseInt(const std::string& text, int* value) {
+    const char* b = text.data();
+    const char* e = b + text.size();
+    const auto r = std::from_chars(b, e, *value);
+    return b != e && r.ec == std::errc() && r.ptr == e;
+}
+
+// The library reads only the low 16 bits of an id, so 65540 would act as 4:
+// ids outside the 16-bit range are refused here rather than aliased.
+bool ParseId(const std::string& text, int* value) {
+    return ParseInt(text, value) && *value >= -32768 && *value <= 32767;
+}
+
+}  // namespace
+
+Options ParseArguments(int argc, char** argv) {
+    Options o;
+    if (argc < 2) throw UsageError{"no command given"};
+    o.command = argv[1];
+    bool options_ended = false;
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (!options_ended && arg == "--") {
+            options_ended = true;
+            continue;
+        }
+        if (options_ended || arg.size() < 2 || arg[0] != '-') {  // a file, or "-" for standard input
+            o.files.push_back(arg);
+            continue;
+        }
+        std::string value;
+        bool has_value = false;
+        const size_t eq = arg.find('=');
+        if (arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg.erase(eq);
+            has_value = true;
+        }
+        auto take = [&]() {
+            if (has_value) return value;
+            if (i + 1 >= argc) throw UsageError{arg + " needs a value"};
+            return std::string(argv[++i]);
+        };
+        auto flag = [&](bool* b) {
+            if (has_value) throw UsageError{arg + " takes no value"};
+            *b = true;
+        };
+        if (arg == "--observer") o.observer_text = take();
+        else if (arg == "--observer-id") o.observer_id = take();
+        else if (arg == "--observer-file") o.observer_file = take();
+        else if (arg == "--illuminant") o.illuminant_text = take();
+        else if (arg == "--illuminant-file") o.illuminant_file = take();
+        else if (arg == "--pitch") o.pitch_text = take();
+        else if (arg == "--interpolation") o.interpolation_text = take();
+        else if (arg == "--output") o.output = take();
+        else if (arg == "--csv") flag(&o.csv);
+        else if (arg == "--json") flag(&o.json);
+        else if (arg == "--cgats") flag(&o.cgats);
+        else if (arg == "--percent") flag(&o.percent);
+        else if (arg == "--help" || arg == "-h") flag(&o.help);
+        else throw UsageError{"unknown option " + Shown(arg)};
+    }
+    return o;
+}
+
+namespace {
+
+void ResolveObserver(Options& o, bool file_allowed) {
+    const int given = !o.observer_text.empty() + !o.observer_id.empty() + !o.observer_file.empty();
+    if (given > 1) throw UsageError{"give one of --observer, --observer-id and --observer-file, not both"};
+    if (!o.observer_file.empty()) {
+        if (!file_allowed) throw UsageError{"--observer-file does not apply to '" + o.command + "'"};
+        o.observer = kUserObserver;
+    } else if (!o.observer_text.empty()) {
+        const std::string& t = o.observer_text;
+        o.observer = ParseObserverName(t);
+        if (t == "2015-2" || t == "2015-10") {
+            const bool two = t == "2015-2";
+            o.observer = kUserObserver;
+            o.bundled_observer = two ? kCie2015TwoDegree : kCie2015TenDegree;
+            o.bundled_name = two ? "CIE 2015 2°" : "CIE 2015 10°";
+        }
+        if (o.observer == 0 && (t == "2" || t == "10"))
+            throw UsageError{"--observer " + t + " is ambiguous: say 2deg or 1931, 10deg or 1964; "
+                             "for a library id use --observer-id"};
+        if (o.observer == 0)
+            throw NoDataError{"unknown observer '" + Shown(t) + "' (1931, 2deg, 1964, 10deg, 2015-2, 2015-10)"};
+    } else if (!o.observer_id.empty()) {
+        if (!ParseId(o.observer_id, &o.observer))
+            throw UsageError{"--observer-id takes a 16-bit whole number, got '" + Shown(o.observer_id) + "'"};
+    } else {
+        throw UsageError{o.command + " needs --observer, --observer-id or --observer-file"};
+    }
+}
+
+void ResolveIlluminant(Options& o, bool file_allowed) {
+    if (!o.illuminant_text.empty() && !o.illuminant_file.empty())
+        throw UsageError{"give --illuminant or --illuminant-file, not both"};
+    if (!o.illuminant_file.empty()) {
+        if (!file_allowed) throw UsageError{"--illuminant-file does not apply to '" + o.command + "'"};
+        o.illuminant = kUserIlluminant;
+        return;
+    }
+    if (o.illuminant_text.empty()) throw UsageError{o.command + " needs --illuminant or --illuminant-file"};
+    if (ParseInt(o.illuminant_text, &o.illuminant)) {
+        if (!ParseId(o.illuminant_text, &o.illuminant))
+            throw UsageError{"an illuminant id is a 16-bit whole number, got " + o.illuminant_text};
+    } else {
+        o.illuminant = ParseIlluminantName(o.illuminant_text);
+        if (o.illuminant == 0)
+            throw NoDataError{"unknown illuminant '" + Shown(o.illuminant_text) +
+                             "' (a name such as D65, or a library id)"};
+    }
+}
+
+}  // namespace
+
+void Resolve(Options& o) {
+    const std::string& c = o.command;
+    const bool conditions = c == "weights" || c == "whitepoint" || c == "xyz";
+    const bool known = conditions || c == "observers" || c == "illuminants" || c == "spectrum" || c == "cmf";
+    if (!known) throw UsageError{"unknown command '" + Shown(c) + "'"};
+
+    auto refuse = [&](bool present, const char* what) {
+        if (present) throw UsageError{std::string(what) + " does not apply to '" + c + "'"};
+    };
+    const bool takes_observer = conditions || c == "cmf";
+    const bool takes_illuminant = conditions || c == "spectrum";
+    refuse((c == "observers" || c == "spectrum") && !o.pitch_text.empty(), "--pitch");
+    refuse(!takes_observer && !o.observer_text.empty(), "--observer");
+    refuse(!takes_observer && !o.observer_id.empty(), "--observer-id");
+    refuse(!conditions && !o.observer_file.empty(), "--observer-file");
+    refuse(!takes_illuminant && !o.illuminant_text.empty(), "--illuminant");
+    refuse(!conditions && !o.illuminant_file.empty(), "--illuminant-file");
+    refuse((c == "observers" || c == "illuminants") && o.csv, "--csv");
+    refuse(c != "xyz" && o.percent, "--percent");
+    refuse(c != "xyz" && !o.interpolation_text.empty(), "--interpolation");
+    refuse(c != "xyz" && (o.json || o.cgats), o.json ? "--json" : "--cgats");
+    refuse(c != "xyz" && !o.output.empty(), "--output");
+    if (o.csv + o.json + o.cgats > 1) throw UsageError{"give one of --csv, --json and --cgats"};
+    o.format = o.csv ? Format::kCsv : o.json ? Format::kJson : o.cgats ? Format::kCgats : Format::kTable;
+    if (c == "xyz") {
+        if (o.files.empty()) throw UsageError{"xyz needs a FILE of reflectance spectra"};
+        if (o.files.size() > 1) throw UsageError{"xyz reads one FILE, got '" + Shown(o.files[1]) + "' as well"};
+    } else if (!o.files.empty()) {
+        throw UsageError{"unexpected argument '" + Shown(o.files[0]) + "'"};
+    }
+    if (!o.interpolation_text.empty()) {
+        const std::string& t = o.interpolation_text;
+        o.interpolation = t == "sprague" ? Interpolation::kSprague : t == "spline" ? Interpolation::kSpline
+                          : t == "linear" ? Interpolation::kLinear : Interpolation::kAuto;
+        if (o.interpolation == Interpolation::kAuto)
+            throw UsageError{"--interpolation takes sprague, spline or linear, got '" + Shown(t) + "'"};
+    }
+
+    if (c == "cmf") o.pitch = 1;
+    if (!o.pitch_text.empty()) {
+        if (!ParseInt(o.pitch_text, &o.pitch) || o.pitch < 1 || o.pitch > 32767)
+            throw UsageError{"--pitch takes a whole number of nm, got '" + Shown(o.pitch_text) + "'"};
+        if (conditions && WeightCount(o.pitch) == 0)
+            throw UsageError{"--pitch must be 10 or 1 for '" + c + "' (the library derives weight sets at those "
+                             "pitches), got " + o.pitch_text};
+        if (c == "cmf" && o.pitch != 1 && o.pitch != 5)
+            throw UsageError{"--pitch must be 1 or 5 for 'cmf' (the sets the library hands out), got " +
+                             o.pitch_text};
+    }
+    if (takes_observer) ResolveObserver(o, conditions);
+    if (takes_illuminant) ResolveIlluminant(o, conditions);
+}
+
+
+}  // namespace tristim::cli

@@ -1,0 +1,74 @@
+// The program's options and help: the command line read into Options,
+// names turned into library ids, the help texts and the one table of exit
+// statuses.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "grid.h"
+
+namespace tristim::cli {
+
+// The exit statuses, one table: the help, the man page and tools/README
+// print the same one.
+constexpr int kExitOk = 0;
+constexpr int kExitNoData = 1;  // the library has nothing for the request, or failed
+constexpr int kExitInput = 2;   // usage error, unreadable or malformed input
+constexpr int kExitWrite = 3;   // the results could not be written
+
+struct UsageError {
+    std::string message;
+};
+
+// A request the library cannot answer, found before it is asked (a name
+// that names nothing): the status of an id it has nothing under.
+struct NoDataError {
+    std::string message;
+};
+
+
+enum class Format { kTable, kCsv, kJson, kCgats };
+
+struct Options {
+    std::string command;
+    std::vector<std::string> files;
+    std::string observer_text;   // --observer as given
+    std::string observer_id;     // --observer-id as given
+    std::string observer_file;
+    std::string illuminant_text;
+    std::string illuminant_file;
+    std::string pitch_text;
+    std::string interpolation_text;
+    std::string output;
+    bool csv = false, json = false, cgats = false;
+    bool percent = false;
+    bool help = false;
+
+    // Resolved by Resolve().
+    int observer = 0;
+    int illuminant = 0;
+    int pitch = 10;
+    Format format = Format::kTable;
+    Interpolation interpolation = Interpolation::kAuto;
+    const char* bundled_observer = nullptr;  // the CSV text of a CIE 2015 observer
+    std::string bundled_name;                // "CIE 2015 2°"
+};
+
+constexpr int kUserObserver = 10;
+constexpr int kUserIlluminant = 40;
+
+Options ParseArguments(int argc, char** argv);
+
+// Checks which options the command takes and turns names into library ids.
+void Resolve(Options& o);
+
+// The full help: every command's usage, what each does, every option, the
+// rules of files and results, and the exit statuses.
+void PrintHelp();
+
+// One command's usage, what it does and the options it takes; false for a
+// command there is none of.
+bool PrintCommandHelp(const std::string& command);
+
+}  // namespace tristim::cli

@@ -1,0 +1,152 @@
+#include "print_commands.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "conditions.h"
+#include "library.h"
+#include "text.h"
+#include "xyz_output.h"
+#include "tristim.h"
+
+namespace tristim::cli {
+
+int ListObservers() {
+    const int32_t count = GetObserverListCount();
+    std::printf("# observer list: %d items, one per registration as the library reports them; an observer\n"
+                "# registered more than once (each built-in one is, at 1 nm and at 5 nm) appears more than once\n",
+                count);
+    std::printf("%5s  %4s  %7s  %s\n", "index", "id", "text id", "observer");
+    for (int32_t i = 0; i < count; ++i) {
+        ListItem item{};
+        if (GetObserverItem(i, &item) != 1) break;
+        std::printf("%5d  %4d  %7d  %s\n", i, item.id, item.text_id, ObserverName(item.id).c_str());
+    }
+    return kExitOk;
+}
+
+int ListIlluminants(const Options& o) {
+    MakeCapabilityList(o.pitch);
+    const int32_t count = GetIlluminantListCount();
+    std::printf("# capability list at pitch %d nm: %d illuminants with weight sets for both built-in observers\n",
+                o.pitch, count);
+    if (count == 0) {
+        std::printf("# (none: the library holds weight sets at 10 nm and 1 nm)\n");
+        return kExitOk;
+    }
+    std::printf("%5s  %4s  %7s  %-24s  %-28s  %s\n", "index", "id", "text id", "illuminant", "white 2° X, Y, Z",
+                "white 10° X, Y, Z");
+    for (int32_t i = 0; i < count; ++i) {
+        ListItem item{};
+        if (GetIlluminantItem(i, &item) != 1) break;
+        std::string whites[2];
+        for (int obs = 1; obs <= 2; ++obs) {
+            Xyz w;
+            whites[obs - 1] = FetchWhitePoint(obs, item.id, o.pitch, &w)
+                                  ? Fixed(w.X, 4, 9) + Fixed(w.Y, 4, 9) + Fixed(w.Z, 4, 9)
+                                  : std::string("  -");
+        }
+        std::printf("%5d  %4d  %7d  %-24s  %-28s  %s\n", i, item.id, item.text_id,
+                    IlluminantName(item.id, o.pitch).c_str(), whites[0].c_str(), whites[1].c_str());
+    }
+    return kExitOk;
+}
+
+int PrintWeights(const Options& o) {
+    std::vector<std::string> notes;
+    if (const int rc = StoreUserData(o, &notes)) return rc;
+    WeightTable w;
+    if (const int rc = GetWeights(o, &w)) return rc;
+    if (o.csv) {
+        std::printf("nm,x,y,z\n");
+        for (size_t i = 0; i < w.y.size(); ++i)
+            std::printf("%d,%s,%s,%s\n", w.NmAt(i), Full(w.x[i]).c_str(), Full(w.y[i]).c_str(), Full(w.z[i]).c_str());
+        return kExitOk;
+    }
+    PrintLines(ConditionLines(o, w));
+    for (const std::string& n : notes) std::printf("# note       %s\n", n.c_str());
+    std::printf("%5s  %11s  %11s  %11s\n", "nm", "x", "y", "z");
+    Xyz sum;
+    for (size_t i = 0; i < w.y.size(); ++i) {
+        std::printf("%5d  %s  %s  %s\n", w.NmAt(i), Fixed(w.x[i], 6, 11).c_str(), Fixed(w.y[i], 6, 11).c_str(),
+                    Fixed(w.z[i], 6, 11).c_str());
+        sum.X = sum.X + w.x[i];
+        sum.Y = sum.Y + w.y[i];
+        sum.Z = sum.Z + w.z[i];
+    }
+    std::printf("%5s  %s  %s  %s\n", "sum", Fixed(sum.X, 6, 11).c_str(), Fixed(sum.Y, 6, 11).c_str(),
+                Fixed(sum.Z, 6, 11).c_str());
+    return kExitOk;
+}
+
+int PrintWhitePoint(const Options& o) {
+    std::vector<std::string> notes;
+    if (const int rc = StoreUserData(o, &notes)) return rc;
+    WeightTable w;
+    if (const int rc = GetWeights(o, &w)) return rc;
+    double x = 0, y = 0;
+    Chromaticity(w.white, w.white, &x, &y);
+    if (o.csv) {
+        std::printf("X,Y,Z,x,y\n%s,%s,%s,%s,%s\n", Full(w.white.X).c_str(), Full(w.white.Y).c_str(),
+                    Full(w.white.Z).c_str(), Full(x).c_str(), Full(y).c_str());
+        return kExitOk;
+    }
+    std::printf("# %s\n", Conditions(o).c_str());
+    for (const std::string& n : notes) std::printf("# note       %s\n", n.c_str());
+    std::printf("%s\n", WhiteLine(w.white).c_str());
+    return kExitOk;
+}
+
+int PrintSpectrum(const Options& o) {
+    StoredSpectrum s;
+    if (!FetchSpectrum(o.illuminant, &s)) {
+        std::fprintf(stderr, "tristim: the library holds no spectrum under %s\n", IlluminantShown(o).c_str());
+        return kExitNoData;
+    }
+    const std::string name = IlluminantName(o.illuminant, 1);
+    if (!o.csv) {
+        std::printf("# illuminant %s\n# spectrum   %d-%d nm every %d nm, %zu values, relative spectral power\n",
+                    IlluminantLabel(o.illuminant, 1).c_str(), s.first_nm, s.last_nm, s.step_nm, s.values.size());
+        std::printf("%5s  %12s\n", "nm", "value");
+    } else {
+        std::printf("nm,%s\n", name.find_first_of(",\"") == std::string::npos ? name.c_str() : "value");
+    }
+    for (size_t i = 0; i < s.values.size(); ++i) {
+        const int nm = s.first_nm + s.step_nm * static_cast<int>(i);
+        if (o.csv) std::printf("%d,%s\n", nm, Full(s.values[i]).c_str());
+        else std::printf("%5d  %s\n", nm, Fixed(s.values[i], 6, 12).c_str());
+    }
+    return kExitOk;
+}
+
+int PrintCmf(const Options& o) {
+    std::vector<std::string> notes;
+    if (const int rc = StoreUserData(o, &notes)) return rc;
+    std::vector<double> x, y, z;
+    if (!FetchCmf(o.observer, o.pitch, &x, &y, &z)) {
+        std::fprintf(stderr, "tristim: the library has no colour-matching functions of %s at pitch %d nm\n",
+                     ObserverShown(o).c_str(), o.pitch);
+        return kExitNoData;
+    }
+    if (o.csv) {
+        std::printf("nm,x,y,z\n");
+    } else {
+        std::printf("# observer   %s\n# cmf        380-780 nm every %d nm, %zu values per channel%s\n",
+                    ObserverShown(o).c_str(), o.pitch, x.size(),
+                    o.pitch == 5 && o.observer <= 2 ? " (the library's 5 nm sets: 100 times the 1 nm scale)" : "");
+        for (const std::string& n : notes) std::printf("# note       %s\n", n.c_str());
+        std::printf("%5s  %11s  %11s  %11s\n", "nm", "x", "y", "z");
+    }
+    for (size_t i = 0; i < x.size(); ++i) {
+        const int nm = 380 + o.pitch * static_cast<int>(i);
+        if (o.csv) std::printf("%d,%s,%s,%s\n", nm, Full(x[i]).c_str(), Full(y[i]).c_str(), Full(z[i]).c_str());
+        else
+            std::printf("%5d  %s  %s  %s\n", nm, Fixed(x[i], 6, 11).c_str(), Fixed(y[i], 6, 11).c_str(),
+                        Fixed(z[i], 6, 11).c_str());
+    }
+    return kExitOk;
+}
+
+
+}  // namespace tristim::cli
