@@ -14,15 +14,8 @@
 #endif
 
 namespace tristim::cli {
-namespace {
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
-
-}  // namespace
+// CGATS lines keep their CR: it is trimmed with the spaces.
+constexpr std::string_view kBlank = " \t\r";
 
 #if TRISTIM_HAVE_LCMS2
 namespace {
@@ -79,17 +72,17 @@ bool CheckDeclaredSize(std::string_view text, const std::string& path, std::stri
         size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
         ++line;
-        std::string_view l = Trim(text.substr(pos, end - pos));
+        std::string_view l = Trim(text.substr(pos, end - pos), kBlank);
         pos = end + 1;
         long long* target = nullptr;
         for (auto [key, where] : {std::pair{std::string_view("NUMBER_OF_FIELDS"), &fields},
                                   std::pair{std::string_view("NUMBER_OF_SETS"), &sets}}) {
             if (l.size() > key.size() && l.compare(0, key.size(), key) == 0 &&
                 (l[key.size()] == ' ' || l[key.size()] == '\t'))
-                target = where, l = Trim(l.substr(key.size()));
+                target = where, l = Trim(l.substr(key.size()), kBlank);
         }
         if (target == nullptr) continue;
-        if (!l.empty() && l.front() == '"') l = Trim(l.substr(1, l.find('"', 1) - 1));
+        if (!l.empty() && l.front() == '"') l = Trim(l.substr(1, l.find('"', 1) - 1), kBlank);
         double v = 0;
         if (ParseNumber(l, &v) != NumberRead::kOk || v < 0 || v > 1e12) continue;  // the parser says what is wrong
         *target = static_cast<long long>(v);
@@ -134,7 +127,7 @@ bool LooksLikeCgats(std::string_view text) {
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
-        first = Trim(text.substr(pos, end - pos));
+        first = Trim(text.substr(pos, end - pos), kBlank);
         pos = end + 1;
         if (!first.empty()) break;
     }
@@ -211,7 +204,7 @@ bool ReadCgats(std::string_view text, const ReadOptions& options, Spectra* out, 
         const char* value = cmsIT8GetProperty(it8, d.keyword);
         if (value == nullptr) continue;
         double v = 0;
-        if (ParseNumber(Trim(value), &v) != NumberRead::kOk || std::abs(v - d.value) > 0.001) {
+        if (ParseNumber(Trim(value, kBlank), &v) != NumberRead::kOk || std::abs(v - d.value) > 0.001) {
             *error = path + ": " + d.keyword + " is " + Shown(value) + ", but the spectral fields give " +
                      Shown(std::to_string(d.value).substr(0, std::to_string(d.value).find('.')));
             return false;
@@ -220,7 +213,7 @@ bool ReadCgats(std::string_view text, const ReadOptions& options, Spectra* out, 
     s.scale = options.percent ? 100 : 1;
     if (const char* norm = cmsIT8GetProperty(it8, "SPECTRAL_NORM")) {
         double v = 0;
-        if (ParseNumber(Trim(norm), &v) != NumberRead::kOk || !(v > 0)) {
+        if (ParseNumber(Trim(norm, kBlank), &v) != NumberRead::kOk || !(v > 0)) {
             *error = path + ": SPECTRAL_NORM is " + Shown(norm) + ", expected a positive number";
             return false;
         }

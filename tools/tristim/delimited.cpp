@@ -16,6 +16,7 @@
 #include "grid.h"
 #include "readers.h"
 #include "text.h"
+#include "tokens.h"
 #include "tristimulus_sum.h"
 
 namespace tristim::cli {
@@ -26,113 +27,6 @@ double Largest(const double* v, size_t n, double from) {
     double largest = from;
     for (size_t i = 0; i < n; ++i) largest = v[i] > largest ? v[i] : largest;
     return largest;
-}
-
-// One line of the file at a time, without copying.
-struct Lines {
-    std::string_view text;
-    size_t pos = 0;
-    int number = 0;
-
-    bool Next(std::string_view* line) {
-        if (pos >= text.size()) return false;
-        const char* start = text.data() + pos;
-        const void* nl = std::memchr(start, '\n', text.size() - pos);
-        const size_t len = nl ? static_cast<size_t>(static_cast<const char*>(nl) - start) : text.size() - pos;
-        pos += len + 1;
-        ++number;
-        *line = std::string_view(start, len);
-        if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
-        return true;
-    }
-};
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
-// The cells of one line, one at a time, so that a line with more cells than
-// the header is refused at the first cell too many.
-struct Cells {
-    Cells(std::string_view l, char sep) : line(l), separator(sep) {}
-    std::string_view line;
-    char separator;
-    size_t pos = 0;
-    bool done = false;
-    std::string unquoted;  // a quoted cell with "" inside, undoubled
-    bool bad_quote = false;
-
-    bool Next(std::string_view* cell) {
-        if (done) return false;
-        // The common case: a bare cell, no spaces or quotes around it.
-        const char* const begin = line.data() + pos;
-        const char* const line_end = line.data() + line.size();
-        if (begin != line_end && *begin != ' ' && *begin != '"' && *begin != '\t') {
-            const char* q = begin;
-            while (q != line_end && *q != separator) ++q;
-            if (q == begin || (q[-1] != ' ' && q[-1] != '\t')) {
-                *cell = std::string_view(begin, static_cast<size_t>(q - begin));
-                done = q == line_end;
-                pos = static_cast<size_t>(q - line.data()) + 1;
-                return true;
-            }
-        }
-        size_t p = pos;
-        while (p < line.size() && line[p] == ' ') ++p;
-        if (p < line.size() && line[p] == '"') {
-            // Quoted: up to the closing quote, then spaces, then the separator.
-            unquoted.clear();
-            size_t q = p + 1;
-            bool doubled = false;
-            for (;; ++q) {
-                if (q >= line.size()) {
-                    bad_quote = true;
-                    return false;
-                }
-                if (line[q] != '"') continue;
-                if (q + 1 < line.size() && line[q + 1] == '"') {
-                    doubled = true;
-                    ++q;
-                    continue;
-                }
-                break;
-            }
-            std::string_view inner = line.substr(p + 1, q - p - 1);
-            if (doubled) {
-                for (size_t i = 0; i < inner.size(); ++i) {
-                    unquoted += inner[i];
-                    if (inner[i] == '"') ++i;
-                }
-                inner = unquoted;
-            }
-            size_t r = q + 1;
-            while (r < line.size() && (line[r] == ' ' || (line[r] == '\t' && separator != '\t'))) ++r;
-            if (r < line.size() && line[r] != separator) {
-                bad_quote = true;
-                return false;
-            }
-            done = r >= line.size();
-            pos = r + 1;
-            *cell = inner;
-            return true;
-        }
-        const void* sep = std::memchr(line.data() + pos, separator, line.size() - pos);
-        const size_t end = sep ? static_cast<size_t>(static_cast<const char*>(sep) - line.data()) : line.size();
-        *cell = Trim(line.substr(pos, end - pos));
-        done = sep == nullptr;
-        pos = end + 1;
-        return true;
-    }
-};
-
-bool IsBlank(std::string_view line) { return Trim(line).empty(); }
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    return out;
 }
 
 class Reader {

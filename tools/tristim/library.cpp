@@ -10,6 +10,7 @@
 #include <windows.h>
 #endif
 
+#include "text.h"
 #include "tristim.h"
 
 namespace tristim::cli {
@@ -30,11 +31,6 @@ constexpr NamedId kIlluminants[] = {
     {21, "LED-B2"},  {22, "LED-B3"},  {23, "LED-B4"},  {24, "LED-B5"}, {25, "LED-BH1"}, {26, "LED-RGB1"},
     {27, "LED-V1"},  {28, "LED-V2"},
 };
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // A display name, and whether it names the id itself ("user observer 10").
 struct Name {

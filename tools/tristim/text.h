@@ -28,6 +28,12 @@ NumberRead ParseNumber(std::string_view text, double* value);
 // 3000 nm. Returns false for anything else.
 bool ParseWavelengthLabel(std::string_view text, double* nm);
 
+// s without the characters of `chars` at either end.
+std::string_view Trim(std::string_view s, std::string_view chars = " \t");
+
+// s with ASCII capitals made small (names and labels are ASCII).
+std::string Lower(std::string_view s);
+
 // The text as it may appear in a message: printable UTF-8 as it is, every
 // other byte (control characters, bytes that are not UTF-8) as \xHH.
 std::string Shown(std::string_view text);
