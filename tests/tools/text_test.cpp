@@ -312,6 +312,14 @@ TEST(ParseNumber, ReadsEveryCellAsStrtodAndAsTheReaderBefore) {
         if (read) {
             EXPECT_EQ(Bits(spectra.At(0, 0)), c.bits) << "'" << text << "'";
         }
+        // Before a separator too: the row reader reads such cells apart from a line's last.
+        Spectra before;
+        const bool read_before =
+            ReadSpectra("nm,a,b\n400," + text + ",1\n410," + text + ",1\n", options, &before, &error);
+        EXPECT_EQ(read_before, read) << "'" << text << "': " << error;
+        if (read_before) {
+            EXPECT_EQ(Bits(before.At(0, 0)), c.bits) << "'" << text << "'";
+        }
     }
 }
 

@@ -138,14 +138,21 @@ class Reader {
     bool FastValues(std::string_view rest, size_t count, double* out) const {
         const char* p = rest.data();
         const char* const end = p + rest.size();
-        for (size_t n = 0; n < count; ++n) {
-            const char* q = p;
-            while (q != end && *q != separator_) ++q;
-            if (ParseNumber(std::string_view(p, static_cast<size_t>(q - p)), out + n) != NumberRead::kOk) return false;
-            if (q == end) return n + 1 == count;
+        const char separator = separator_;
+        // Each cell read once, its number ending at the separator or the
+        // line's end; those before the last separator need no test of end.
+        const char* last = end;
+        while (last != p && last[-1] != separator) --last;
+        size_t n = 0;
+        NumberRead read = NumberRead::kInvalid;
+        for (; p < last && n < count; ++n) {
+            const char* const q = ScanNumber<true>(p, end, out + n, &read);
+            if (q == nullptr || read != NumberRead::kOk || *q != separator) return false;
             p = q + 1;
         }
-        return false;
+        if (n + 1 != count) return false;
+        const char* const q = ScanNumber(p, end, out + n, &read);
+        return q == end && read == NumberRead::kOk;
     }
 
     // FastValues of a row's cells into the values from kept on; where it

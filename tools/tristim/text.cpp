@@ -20,10 +20,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && Lower(text.substr(0, prefix.size())) == prefix;
 }
 
-// Powers of ten that doubles hold exactly.
-constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 }  // namespace
 
 std::string_view Trim(std::string_view s, std::string_view chars) {
@@ -38,7 +34,24 @@ std::string Lower(std::string_view s) {
     return out;
 }
 
-NumberRead ParseNumber(std::string_view text, double* value) {
+NumberRead FromChars(const char* number, const char* end, bool negative, int magnitude, double* value) {
+    double v = 0;
+    const std::from_chars_result r = std::from_chars(number, end, v, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) {
+        if (magnitude <= 0) {  // below 1: too small, not too large
+            *value = negative ? -0.0 : 0.0;
+            return NumberRead::kUnderflow;
+        }
+        return NumberRead::kOverflow;
+    }
+    if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v)) return NumberRead::kInvalid;
+    *value = v;
+    return NumberRead::kOk;
+}
+
+// The cells ScanNumber leaves: more than 19 significant digits (the first 19
+// kept, the rest giving the exponent), long exponents, and what is no number.
+NumberRead ParseNumberRare(std::string_view text, double* value) {
     const char* p = text.data();
     const char* const end = p + text.size();
     bool negative = false;
@@ -98,18 +111,7 @@ NumberRead ParseNumber(std::string_view text, double* value) {
         *value = negative ? -v : v;
         return NumberRead::kOk;
     }
-    double v = 0;
-    const std::from_chars_result r = std::from_chars(number, end, v, std::chars_format::general);
-    if (r.ec == std::errc::result_out_of_range) {
-        if (exponent + digits <= 0) {  // below 1: too small, not too large
-            *value = negative ? -0.0 : 0.0;
-            return NumberRead::kUnderflow;
-        }
-        return NumberRead::kOverflow;
-    }
-    if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v)) return NumberRead::kInvalid;
-    *value = v;
-    return NumberRead::kOk;
+    return FromChars(number, end, negative, exponent + digits, value);
 }
 
 bool ParseWavelengthLabel(std::string_view text, double* nm) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,12 +16,88 @@ enum class NumberRead {
     kInvalid,    // not a number, or inf / nan
 };
 
+// The out-of-line parts of ScanNumber and ParseNumber (text.cpp): the cells
+// the one-pass loop leaves, and std::from_chars.
+NumberRead ParseNumberRare(std::string_view text, double* value);
+NumberRead FromChars(const char* number, const char* end, bool negative, int magnitude, double* value);
+
+// Powers of ten that doubles hold exactly.
+inline constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The number at p, read in one pass over its characters: an optional sign,
+// digits, a point, an exponent; at most 19 digits (leading zeros counted:
+// they add nothing to the integer) and 4 exponent digits. kTerminated: a
+// character that continues no number (a separator) lies before end, so only
+// the characters are tested. Returns the end of the number's text, where the
+// caller checks what follows, with *read (and *value where kOk or
+// kUnderflow); nullptr for any other text (no digits, longer numbers), which
+// ParseNumberRare reads.
+template <bool kTerminated = false>
+inline const char* ScanNumber(const char* p, const char* end, double* value, NumberRead* read) {
+    const auto more = [end](const char* q) { return kTerminated || q != end; };
+    bool negative = false;
+    if (more(p) && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    const char* const number = negative ? p - 1 : p;  // from_chars takes '-' but not '+'
+    const char* const first = p;
+    uint64_t mantissa = 0;
+    unsigned d = 0;
+    for (; more(p) && (d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p) mantissa = mantissa * 10 + d;
+    int exponent = 0;
+    ptrdiff_t digits = p - first;
+    if (more(p) && *p == '.') {
+        const char* const fraction = ++p;
+        for (; more(p) && (d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p)
+            mantissa = mantissa * 10 + d;
+        exponent = -static_cast<int>(p - fraction);
+        digits += p - fraction;
+    }
+    if (digits == 0 || digits > 19) return nullptr;  // no number, or more digits than 64 bits hold
+    if (more(p) && (*p | 0x20) == 'e') {
+        ++p;
+        bool exponent_negative = false;
+        if (more(p) && (*p == '+' || *p == '-')) exponent_negative = *p++ == '-';
+        const char* const exponent_digits = p;
+        int e = 0;
+        for (; more(p) && (d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p)
+            e = e * 10 + static_cast<int>(d);
+        if (p == exponent_digits || p - exponent_digits > 4) return nullptr;
+        exponent += exponent_negative ? -e : e;
+    }
+    if (mantissa == 0) {
+        *value = negative ? -0.0 : 0.0;
+        *read = NumberRead::kOk;
+        return p;
+    }
+    // Both factors exact, so one division or multiplication rounds correctly.
+    if (mantissa <= (uint64_t{1} << 53) && exponent >= -22 && exponent <= 22) {
+        const double m = static_cast<double>(mantissa);
+        const double v = exponent < 0 ? m / kExactPowers[-exponent] : m * kExactPowers[exponent];
+        *value = negative ? -v : v;
+        *read = NumberRead::kOk;
+        return p;
+    }
+    // Out of range only far from 1 (10^-323, 10^308): the leading zeros in
+    // digits cannot turn which side.
+    *read = FromChars(number, p, negative, exponent + static_cast<int>(digits), value);
+    return p;
+}
+
 // A decimal number such as "-12", "+0.5", ".25", "1e-3", filling the whole of
 // text. The C locale's notation whatever the process locale; inf, nan and
 // hex are refused. The result is the correctly rounded double: one exact
 // multiplication or division where the digits fit in 53 bits and the power
 // of ten is within 10^22 (Clinger's exact case), std::from_chars otherwise.
-NumberRead ParseNumber(std::string_view text, double* value);
+inline NumberRead ParseNumber(std::string_view text, double* value) {
+    const char* const end = text.data() + text.size();
+    double v = 0;
+    NumberRead read = NumberRead::kInvalid;
+    const char* const stop = ScanNumber(text.data(), end, &v, &read);
+    if (stop == nullptr) return ParseNumberRare(text, value);
+    if (stop != end) return NumberRead::kInvalid;
+    if (read == NumberRead::kOk || read == NumberRead::kUnderflow) *value = v;
+    return read;
+}
 
 // A spectral column label naming a wavelength in nm: "380", "380nm",
 // "380 nm", "nm380", "R380", "SPEC_380", "SPECTRAL_380" (prefixes in any
