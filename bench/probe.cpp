@@ -8,9 +8,13 @@
 //                                  only (init, set1, set5, query); see run.sh
 //   bench_probe setlocale          time one setlocale(LC_ALL, "") in this fresh
 //                                  process: "ns"
-//   bench_probe samples FILE N wavelength-rows|sample-rows
+//   bench_probe samples FILE N wavelength-rows|sample-rows [SHAPE]
 //                                  write a reflectance file of N samples at 10 nm,
-//                                  360..780 nm, one wavelength or one sample per row
+//                                  360..780 nm, one wavelength or one sample per row,
+//                                  its cells of SHAPE: d4 (the default), d6, d8
+//                                  (decimals), percent (2 decimals), g17 (17
+//                                  significant digits, as --csv writes), exp
+//                                  (exponent notation), crlf (d4, CRLF line ends)
 //   bench_probe time RUNS CMD...   run CMD RUNS times (output to /dev/null); print
 //                                  the median wall time in ns
 #include <spawn.h>
@@ -116,11 +120,17 @@ int SetLocale() {
 }
 
 // The reflectance of sample s at nm: between 0.05 and 0.95, differing from
-// sample to sample and from wavelength to wavelength, with the 4 decimals of a
-// spectrophotometer's export.
-void PrintReflectance(FILE* f, int s, int nm) {
+// sample to sample and from wavelength to wavelength, written in the shape's
+// notation (d4: the 4 decimals of a spectrophotometer's export).
+void PrintReflectance(FILE* f, int s, int nm, const std::string& shape) {
     const unsigned h = (static_cast<unsigned>(s) * 2654435761u) ^ (static_cast<unsigned>(nm) * 40503u);
-    std::fprintf(f, ",%.4f", 0.05 + 0.9 * ((h >> 8) % 10000) / 10000.0);
+    const double v = 0.05 + 0.9 * ((h >> 8) % 10000) / 10000.0;
+    if (shape == "d6") std::fprintf(f, ",%.6f", v + (h % 97) * 1e-6);
+    else if (shape == "d8") std::fprintf(f, ",%.8f", v + (h % 9973) * 1e-8);
+    else if (shape == "percent") std::fprintf(f, ",%.2f", 100 * v);
+    else if (shape == "g17") std::fprintf(f, ",%.17g", v + h * 1e-14);
+    else if (shape == "exp") std::fprintf(f, ",%.4e", v);
+    else std::fprintf(f, ",%.4f", v);
 }
 
 // A sample's name without digits (S, then its number in letters a..j), so that
@@ -133,26 +143,27 @@ std::string SampleName(int s) {
 
 // N samples at 10 nm, 360..780 nm: one wavelength per row (a column per
 // sample), or one sample per row (a column per wavelength).
-int Samples(const char* path, int n, bool sample_rows) {
-    FILE* f = std::fopen(path, "w");
+int Samples(const char* path, int n, bool sample_rows, const std::string& shape) {
+    FILE* f = std::fopen(path, "wb");
     if (f == nullptr) return 1;
+    const char* const eol = shape == "crlf" ? "\r\n" : "\n";
     if (sample_rows) {
         std::fputs("name", f);
         for (int nm = 360; nm <= 780; nm += 10) std::fprintf(f, ",%d", nm);
-        std::fputc('\n', f);
+        std::fputs(eol, f);
         for (int s = 0; s < n; ++s) {
             std::fputs(SampleName(s).c_str(), f);
-            for (int nm = 360; nm <= 780; nm += 10) PrintReflectance(f, s, nm);
-            std::fputc('\n', f);
+            for (int nm = 360; nm <= 780; nm += 10) PrintReflectance(f, s, nm, shape);
+            std::fputs(eol, f);
         }
     } else {
         std::fputs("nm", f);
         for (int s = 0; s < n; ++s) std::fprintf(f, ",%s", SampleName(s).c_str());
-        std::fputc('\n', f);
+        std::fputs(eol, f);
         for (int nm = 360; nm <= 780; nm += 10) {
             std::fprintf(f, "%d", nm);
-            for (int s = 0; s < n; ++s) PrintReflectance(f, s, nm);
-            std::fputc('\n', f);
+            for (int s = 0; s < n; ++s) PrintReflectance(f, s, nm, shape);
+            std::fputs(eol, f);
         }
     }
     return std::fclose(f) == 0 ? 0 : 1;
@@ -189,8 +200,8 @@ int main(int argc, char** argv) {
     if (mode == "touch" && argc == 3) return Touch(std::atol(argv[2]));
     if (mode == "count" && argc == 3) return Count(argv[2]);
     if (mode == "setlocale") return SetLocale();
-    if (mode == "samples" && argc == 5)
-        return Samples(argv[2], std::atoi(argv[3]), std::string(argv[4]) == "sample-rows");
+    if (mode == "samples" && (argc == 5 || argc == 6))
+        return Samples(argv[2], std::atoi(argv[3]), std::string(argv[4]) == "sample-rows", argc == 6 ? argv[5] : "d4");
     if (mode == "time" && argc >= 4) return Time(std::atoi(argv[2]), argv + 3);
     std::fprintf(stderr, "usage: see bench/probe.cpp\n");
     return 2;

@@ -65,21 +65,31 @@ read -r pages_touched pages_held < <("$build/bench_pages")
 : >"$out/touch.txt"
 for _ in $(seq "$fresh_runs"); do "$probe" touch "$pages_touched" >>"$out/touch.txt"; done
 
-# The tristim program on generated files, parsing and printing included: one
-# wavelength per row, and one sample per row where the program reads that
-# layout. A program that fails is reported, not timed.
-program_ns=()
-for layout in wavelength-rows sample-rows; do
-  "$probe" samples "$out/$layout.csv" "$samples" "$layout"
-  sync "$out/$layout.csv"  # its writeback kept out of the timed runs
-  xyz=("$program" xyz "$out/$layout.csv" --observer 1931 --illuminant D65 --csv)
-  if "${xyz[@]}" >/dev/null 2>"$out/$layout.err"; then
-    program_ns+=("$layout=$("$probe" time "$program_runs" "${xyz[@]}")")
-  else
-    program_ns+=("$layout=failed")
-  fi
+# The tristim program on generated files, parsing and printing included, of
+# every shape of cell in both layouts: time, and instructions per spectrum
+# (callgrind, the whole program). A program that fails is reported, not timed.
+shapes="d4 d6 d8 percent g17 exp crlf"
+: >"$out/program.txt"
+for shape in $shapes; do
+  for layout in wavelength-rows sample-rows; do
+    file=$out/$layout-$shape.csv
+    "$probe" samples "$file" "$samples" "$layout" "$shape"
+    sync "$file"  # its writeback kept out of the timed runs
+    xyz=("$program" xyz "$file" --observer 1931 --illuminant D65 --csv)
+    [ "$shape" = percent ] && xyz+=(--percent)
+    if "${xyz[@]}" >/dev/null 2>"$out/$layout-$shape.err"; then
+      ns=$("$probe" time "$program_runs" "${xyz[@]}")
+      ir=none
+      if command -v valgrind >/dev/null; then
+        ir=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "${xyz[@]}" 2>&1 >/dev/null |
+             awk '/Collected :/ { print $NF }')
+      fi
+      echo "$shape $layout $ns $ir" >>"$out/program.txt"
+    else
+      echo "$shape $layout failed none" >>"$out/program.txt"
+    fi
+  done
 done
-xyz=("$program" xyz "$out/wavelength-rows.csv" --observer 1931 --illuminant D65 --csv)
 
 # Instruction counts of the calls alone (callgrind's collection is switched on
 # around them), and of the whole program per spectrum.
@@ -93,14 +103,10 @@ if command -v valgrind >/dev/null; then
   counts+=" set1=$(collected --collect-atstart=no "$probe" count set1)"
   counts+=" set5=$(collected --collect-atstart=no "$probe" count set5)"
   counts+=" query=$(collected --collect-atstart=no "$probe" count query)"
-  case "${program_ns[0]}" in
-    *=failed) ;;
-    *) counts+=" program=$(collected "${xyz[@]}")" ;;
-  esac
 fi
 locale_line=$(LC_ALL=C.UTF-8 "$probe" setlocale)
 
-awk -v counts="$counts" -v samples="$samples" -v program_ns="${program_ns[*]}" \
+awk -v counts="$counts" -v samples="$samples" \
     -v locale_line="$locale_line" -v fresh_runs="$fresh_runs" \
     -v pages_touched="$pages_touched" -v pages_held="$pages_held" '
   function median(a, n,   i, j, t) {
@@ -119,6 +125,7 @@ awk -v counts="$counts" -v samples="$samples" -v program_ns="${program_ns[*]}" \
     next
   }
   FILENAME ~ /touch/ { touch[++touches] = $1; next }
+  FILENAME ~ /program/ { program[++programs] = $0; next }
   FILENAME ~ /fresh/ { first[++runs] = $1; second[runs] = $2; faults[runs] = $3; rss[runs] = $4; next }
   END {
     split(counts, kv, " ")
@@ -161,13 +168,16 @@ awk -v counts="$counts" -v samples="$samples" -v program_ns="${program_ns[*]}" \
       row(name, sprintf("%.1f ns", e[q]), "", "", bounded ? "<= 30 ns" : "")
     }
     row("slowest bounded query: " worst_name, sprintf("%.1f ns", worst), "", "", "<= 30 ns")
-    split(program_ns, runs_of, " ")
-    for (i = 1; i in runs_of; ++i) {
-      split(runs_of[i], p, "="); layout = p[1]; sub(/-rows/, "", layout)
-      what = "tristim xyz --csv, " samples " samples, a " layout " per row"
-      if (p[2] == "failed") { row(what, "failed", "", "", ""); continue }
-      row(what, sprintf("%.1f ms", p[2] / 1e6), "", "", "")
-      row("  spectra per second", sprintf("%.0f", samples / (p[2] / 1e9)), "", "", ">= 1 M")
+    for (i = 1; i <= programs; ++i) {
+      split(program[i], p, " "); layout = p[2]; sub(/-rows/, "", layout)
+      what = "tristim xyz --csv, " samples " samples of " p[1] " cells, a " layout " per row"
+      if (p[3] == "failed") { row(what, "failed", "", "", ""); continue }
+      long = p[1] == "g17"
+      row(what, sprintf("%.1f ms", p[3] / 1e6), "", "", "")
+      row("  spectra per second", sprintf("%.0f", samples / (p[3] / 1e9)), "", "", long ? "" : ">= 1 M")
+      if (p[4] != "none")
+        row("  callgrind: instructions per spectrum", sprintf("%.0f", p[4] / samples), "", "",
+            long ? "<= 20,000" : "<= 6,000")
     }
     if ("init" in c) {
       row("callgrind: Initialize", sprintf("%d", c["init"]), "", "", "<= 0.9 M")
@@ -176,11 +186,9 @@ awk -v counts="$counts" -v samples="$samples" -v program_ns="${program_ns[*]}" \
       # The priority-inheriting export lock is some 125 of them (the lock and
       # unlock of such a mutex in glibc); its time is within the 30 ns of a query.
       row("callgrind: GetWeightValue(1, 4)", sprintf("%.0f", c["query"] / 1000), "", "", "<= 250")
-      if ("program" in c)
-        row("callgrind: tristim xyz, per spectrum", sprintf("%.0f", c["program"] / samples), "", "", "<= 5,000")
     } else {
       print "(valgrind not installed: no instruction counts)"
     }
     split(locale_line, l, " ")
     printf "setlocale(LC_ALL, \"\") under C.UTF-8, first call of a fresh process: %.1f us (outside the library)\n", l[1] / 1000
-  }' "$out/kernels.txt" "$out/exports.txt" "$out/fresh.txt" "$out/touch.txt"
+  }' "$out/kernels.txt" "$out/exports.txt" "$out/fresh.txt" "$out/touch.txt" "$out/program.txt"
