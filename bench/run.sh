@@ -115,7 +115,7 @@ awk -v counts="$counts" -v samples="$samples" \
   }
   function us(ns) { return sprintf("%.1f us", ns / 1000) }
   function row(what, value, floor, ratio, target) {
-    printf "| %-52s | %14s | %14s | %8s | %-8s |\n", what, value, floor, ratio, target
+    printf "| %-70s | %14s | %14s | %8s | %-9s |\n", what, value, floor, ratio, target
   }
   # A benchmark met in several rounds counts with its fastest figure.
   FILENAME ~ /kernels/ { if (!($1 in k) || $2 + 0 < k[$1]) k[$1] = $2 + 0; next }
@@ -136,7 +136,7 @@ awk -v counts="$counts" -v samples="$samples" \
     fresh = median(first, runs); again = median(second, runs); pf = median(faults, runs)
     resident = median(rss, runs)
     row("what", "measured", "its arithmetic", "ratio", "target")
-    print "|------------------------------------------------------|----------------|----------------|----------|----------|"
+    print "|------------------------------------------------------------------------|----------------|----------------|----------|-----------|"
     row("kernel: resample 5 nm to 1 nm", us(k["BM_Resample5nmTo1nm"]), "", "", "")
     row("kernel: 10 nm weights, one set", us(k["BM_Weights10nm"]), "", "", "")
     row("kernel: 10 nm weights, serial sums (before)", us(k["BM_Weights10nmSerial"]), "",

@@ -144,15 +144,12 @@ class Reader {
         const char* last = end;
         while (last != p && last[-1] != separator) --last;
         size_t n = 0;
-        NumberRead read = NumberRead::kInvalid;
         for (; p < last && n < count; ++n) {
-            const char* const q = ScanNumber<true>(p, end, out + n, &read);
-            if (q == nullptr || read != NumberRead::kOk || *q != separator) return false;
+            const char* const q = ScanNumber<true>(p, end, out + n);
+            if (q == nullptr || *q != separator) return false;
             p = q + 1;
         }
-        if (n + 1 != count) return false;
-        const char* const q = ScanNumber(p, end, out + n, &read);
-        return q == end && read == NumberRead::kOk;
+        return n + 1 == count && ScanNumber(p, end, out + n) == end;
     }
 
     // FastValues of a row's cells into the values from kept on; where it

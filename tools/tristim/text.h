@@ -25,48 +25,75 @@ NumberRead FromChars(const char* number, const char* end, bool negative, int mag
 inline constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// The digits at p added to *mantissa (wrapping past 19 digits: the caller
+// counts them); returns the end of the digits. kTerminated: a character that
+// continues no number (a separator) lies before end, so only the characters
+// are tested, two a step (a digit is no separator: the next one can be read).
+template <bool kTerminated>
+inline const char* ReadDigits(const char* p, const char* end, uint64_t* mantissa) {
+    uint64_t m = *mantissa;
+    unsigned d = 0;
+    if (kTerminated) {
+        unsigned next = 0;
+        while ((d = static_cast<unsigned char>(p[0]) - unsigned{'0'}) < 10 &&
+               (next = static_cast<unsigned char>(p[1]) - unsigned{'0'}) < 10) {
+            m = m * 100 + d * 10 + next;
+            p += 2;
+        }
+        if (d < 10) {
+            m = m * 10 + d;
+            ++p;
+        }
+    } else {
+        for (; p != end && (d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p) m = m * 10 + d;
+    }
+    *mantissa = m;
+    return p;
+}
+
 // The number at p, read in one pass over its characters: an optional sign,
 // digits, a point, an exponent; at most 19 digits (leading zeros counted:
-// they add nothing to the integer) and 4 exponent digits. kTerminated: a
-// character that continues no number (a separator) lies before end, so only
-// the characters are tested. Returns the end of the number's text, where the
-// caller checks what follows, with *read (and *value where kOk or
-// kUnderflow); nullptr for any other text (no digits, longer numbers), which
-// ParseNumberRare reads.
+// they add nothing to the integer) and 4 exponent digits. kTerminated: as
+// for ReadDigits. Returns the end of the number's text, where the caller
+// checks what follows, with *value; nullptr for any other text (no digits,
+// longer numbers, a value out of range), which ParseNumberRare reads.
 template <bool kTerminated = false>
-inline const char* ScanNumber(const char* p, const char* end, double* value, NumberRead* read) {
+inline const char* ScanNumber(const char* p, const char* end, double* value) {
     const auto more = [end](const char* q) { return kTerminated || q != end; };
     bool negative = false;
     if (more(p) && (*p == '+' || *p == '-')) negative = *p++ == '-';
     const char* const number = negative ? p - 1 : p;  // from_chars takes '-' but not '+'
     const char* const first = p;
     uint64_t mantissa = 0;
-    unsigned d = 0;
-    for (; more(p) && (d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p) mantissa = mantissa * 10 + d;
-    int exponent = 0;
+    p = ReadDigits<kTerminated>(p, end, &mantissa);
     ptrdiff_t digits = p - first;
+    int exponent = 0;
     if (more(p) && *p == '.') {
         const char* const fraction = ++p;
-        for (; more(p) && (d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p)
-            mantissa = mantissa * 10 + d;
+        p = ReadDigits<kTerminated>(p, end, &mantissa);
         exponent = -static_cast<int>(p - fraction);
         digits += p - fraction;
     }
-    if (digits == 0 || digits > 19) return nullptr;  // no number, or more digits than 64 bits hold
+    if (static_cast<size_t>(digits - 1) >= 19) return nullptr;  // no digit, or more than 64 bits hold
     if (more(p) && (*p | 0x20) == 'e') {
         ++p;
         bool exponent_negative = false;
         if (more(p) && (*p == '+' || *p == '-')) exponent_negative = *p++ == '-';
         const char* const exponent_digits = p;
         int e = 0;
-        for (; more(p) && (d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p)
+        for (unsigned d = 0; more(p) && (d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p)
             e = e * 10 + static_cast<int>(d);
         if (p == exponent_digits || p - exponent_digits > 4) return nullptr;
         exponent += exponent_negative ? -e : e;
+    } else if (digits <= 15) {
+        // Below 10^15 < 2^53 and a power of ten of at most 15: both exact, so
+        // the one division rounds correctly (0 too, and -0 where negative).
+        const double v = static_cast<double>(mantissa) / kExactPowers[-exponent];
+        *value = negative ? -v : v;
+        return p;
     }
     if (mantissa == 0) {
         *value = negative ? -0.0 : 0.0;
-        *read = NumberRead::kOk;
         return p;
     }
     // Both factors exact, so one division or multiplication rounds correctly.
@@ -74,13 +101,9 @@ inline const char* ScanNumber(const char* p, const char* end, double* value, Num
         const double m = static_cast<double>(mantissa);
         const double v = exponent < 0 ? m / kExactPowers[-exponent] : m * kExactPowers[exponent];
         *value = negative ? -v : v;
-        *read = NumberRead::kOk;
         return p;
     }
-    // Out of range only far from 1 (10^-323, 10^308): the leading zeros in
-    // digits cannot turn which side.
-    *read = FromChars(number, p, negative, exponent + static_cast<int>(digits), value);
-    return p;
+    return FromChars(number, p, negative, 0, value) == NumberRead::kOk ? p : nullptr;
 }
 
 // A decimal number such as "-12", "+0.5", ".25", "1e-3", filling the whole of
@@ -91,12 +114,11 @@ inline const char* ScanNumber(const char* p, const char* end, double* value, Num
 inline NumberRead ParseNumber(std::string_view text, double* value) {
     const char* const end = text.data() + text.size();
     double v = 0;
-    NumberRead read = NumberRead::kInvalid;
-    const char* const stop = ScanNumber(text.data(), end, &v, &read);
+    const char* const stop = ScanNumber(text.data(), end, &v);
     if (stop == nullptr) return ParseNumberRare(text, value);
     if (stop != end) return NumberRead::kInvalid;
-    if (read == NumberRead::kOk || read == NumberRead::kUnderflow) *value = v;
-    return read;
+    *value = v;
+    return NumberRead::kOk;
 }
 
 // A spectral column label naming a wavelength in nm: "380", "380nm",
