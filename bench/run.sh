@@ -91,21 +91,6 @@ for shape in $shapes; do
   done
 done
 
-# The formatting threads: the program on 200,000 spectra as it runs and
-# pinned to one core (its threads take turns there), in turns, the fastest
-# of each (the smoke run: its own small file).
-big=$((samples * 10))
-"$probe" samples "$out/threads.csv" "$big" sample-rows d4
-sync "$out/threads.csv"
-xyz=("$program" xyz "$out/threads.csv" --observer 1931 --illuminant D65 --csv)
-: >"$out/threads.txt"
-if command -v taskset >/dev/null && "${xyz[@]}" >/dev/null; then
-  for _ in $(seq "$rounds"); do
-    echo "free $("$probe" time "$program_runs" "${xyz[@]}")" >>"$out/threads.txt"
-    echo "one $("$probe" time "$program_runs" taskset -c 0 "${xyz[@]}")" >>"$out/threads.txt"
-  done
-fi
-
 # Instruction counts of the calls alone (callgrind's collection is switched on
 # around them), and of the whole program per spectrum.
 counts=none
@@ -141,7 +126,6 @@ awk -v counts="$counts" -v samples="$samples" \
   }
   FILENAME ~ /touch/ { touch[++touches] = $1; next }
   FILENAME ~ /program/ { program[++programs] = $0; next }
-  FILENAME ~ /threads/ { if (!($1 in th) || $2 + 0 < th[$1]) th[$1] = $2 + 0; next }
   FILENAME ~ /fresh/ { first[++runs] = $1; second[runs] = $2; faults[runs] = $3; rss[runs] = $4; next }
   END {
     split(counts, kv, " ")
@@ -195,11 +179,6 @@ awk -v counts="$counts" -v samples="$samples" \
         row("  callgrind: instructions per spectrum", sprintf("%.0f", p[4] / samples), "", "",
             long ? "<= 20,000" : "<= 6,000")
     }
-    if ("free" in th) {
-      row("tristim xyz --csv, " samples * 10 " samples, a sample per row", sprintf("%.1f ms", th["free"] / 1e6), "", "", "")
-      row("  pinned to one core (the formatting threads take turns)", sprintf("%.1f ms", th["one"] / 1e6), "", "", "")
-      row("  what the threads gain", "", "", sprintf("%.2f x", th["one"] / th["free"]), ">= 1.5 x")
-    }
     if ("init" in c) {
       row("callgrind: Initialize", sprintf("%d", c["init"]), "", "", "<= 0.9 M")
       row("callgrind: SetIlluminant, 1 nm spectrum", sprintf("%d", c["set1"]), "", "", "<= 220 k")
@@ -212,4 +191,4 @@ awk -v counts="$counts" -v samples="$samples" \
     }
     split(locale_line, l, " ")
     printf "setlocale(LC_ALL, \"\") under C.UTF-8, first call of a fresh process: %.1f us (outside the library)\n", l[1] / 1000
-  }' "$out/kernels.txt" "$out/exports.txt" "$out/fresh.txt" "$out/touch.txt" "$out/program.txt" "$out/threads.txt"
+  }' "$out/kernels.txt" "$out/exports.txt" "$out/fresh.txt" "$out/touch.txt" "$out/program.txt"

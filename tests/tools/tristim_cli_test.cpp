@@ -341,9 +341,9 @@ TEST(FileLayout, CsvLabelsAreNamesQuotedWhereNeededElseIdsOrNumbers) {
 }
 
 // A file of more samples than one run of CSV lines (the program formats big
-// files a few thousand lines at a time, on several threads): every sample's
-// line comes once, in the file's order, and is the line the same sample gets
-// in a small file. The samples checked sit at the edges of runs and rounds.
+// files a few thousand lines at a time): every sample's line comes once, in
+// the file's order, and is the line the same sample gets in a small file. The
+// samples checked sit at the edges of runs.
 TEST(FileLayout, CsvOfManySamplesKeepsEveryLineInOrder) {
     constexpr int kSamples = 2 * 8 * 2048 + 77;
     const auto value = [](int s, int row) { return std::to_string(1 + (s * 7 + row * 3) % 997) + "e-3"; };

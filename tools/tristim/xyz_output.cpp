@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <new>
-#include <system_error>
-#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "text.h"
@@ -105,37 +102,14 @@ void WriteCsv(const Spectra& file, const std::vector<SampleResult>& r, size_t fr
 
 void WriteCsvRows(const Spectra& file, const std::vector<SampleResult>& r,
                   const std::function<void(const std::string&)>& put) {
-    // Runs of kRun samples, one a thread; a round's runs are put in order once
-    // all are made. The numbers' digits are most of the program's time once
-    // the file is read, and each sample's line depends on no other.
+    // Runs of kRun samples, each handed on once made: a big file's text is
+    // never held whole.
     constexpr size_t kRun = 2048;
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t threads = std::min<size_t>({cores, 8, (file.samples + kRun - 1) / kRun});
-    std::vector<std::string> runs(std::max<size_t>(threads, 1));  // one a thread, kept from round to round
-    std::vector<char> failed(runs.size(), 0);
-    for (size_t round = 0; round < file.samples; round += runs.size() * kRun) {
-        const auto format = [&](size_t t) {
-            try {
-                runs[t].clear();
-                const size_t from = std::min(file.samples, round + t * kRun);
-                const size_t to = std::min(file.samples, from + kRun);
-                WriteCsv(file, r, from, to, &runs[t]);
-            } catch (...) {
-                failed[t] = 1;
-            }
-        };
-        std::vector<std::thread> workers;
-        for (size_t t = 1; t < runs.size(); ++t) {
-            try {
-                workers.emplace_back(format, t);
-            } catch (const std::system_error&) {
-                format(t);  // no thread to be had: this one does it
-            }
-        }
-        format(0);
-        for (std::thread& w : workers) w.join();
-        if (std::find(failed.begin(), failed.end(), 1) != failed.end()) throw std::bad_alloc();
-        for (const std::string& run : runs) put(run);
+    std::string run;
+    for (size_t from = 0; from < file.samples; from += kRun) {
+        run.clear();
+        WriteCsv(file, r, from, std::min(file.samples, from + kRun), &run);
+        put(run);
     }
 }
 

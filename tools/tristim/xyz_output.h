@@ -34,8 +34,7 @@ void WriteTable(const XyzHeader& h, const Spectra& file, const std::vector<Sampl
 // Samples [from, to); the header line with the first.
 void WriteCsv(const Spectra& file, const std::vector<SampleResult>& r, size_t from, size_t to, std::string* out);
 // Every sample's CSV line, the header line first, handed to put in order a
-// few thousand lines at a time; the lines of one round are formatted by
-// threads of their own where there are enough of them.
+// few thousand lines at a time.
 void WriteCsvRows(const Spectra& file, const std::vector<SampleResult>& r,
                   const std::function<void(const std::string&)>& put);
 void WriteJson(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r, std::string* out);
