@@ -237,6 +237,8 @@ const CellCase kCellCases[] = {
     {"1e400", NumberRead::kOverflow, 0},
     {"-1e400", NumberRead::kOverflow, 0},
     {"0e400", NumberRead::kOk, 0x0000000000000000ULL},
+    {"1e6666666666", NumberRead::kOverflow, 0},  // exponents past an int's range
+    {"1e-6666666666", NumberRead::kUnderflow, 0x0000000000000000ULL},
     {"0.000001", NumberRead::kOk, 0x3eb0c6f7a0b5ed8dULL},
     {"1e-5", NumberRead::kOk, 0x3ee4f8b588e368f1ULL},
     {"0.30000000000000004", NumberRead::kOk, 0x3fd3333333333334ULL},

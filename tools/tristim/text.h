@@ -80,11 +80,11 @@ inline const char* ScanNumber(const char* p, const char* end, double* value) {
         bool exponent_negative = false;
         if (more(p) && (*p == '+' || *p == '-')) exponent_negative = *p++ == '-';
         const char* const exponent_digits = p;
-        int e = 0;
+        unsigned e = 0;  // wraps where longer than 4 digits, which are refused
         for (unsigned d = 0; more(p) && (d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p)
-            e = e * 10 + static_cast<int>(d);
+            e = e * 10 + d;
         if (p == exponent_digits || p - exponent_digits > 4) return nullptr;
-        exponent += exponent_negative ? -e : e;
+        exponent += exponent_negative ? -static_cast<int>(e) : static_cast<int>(e);
     } else if (digits <= 15) {
         // Below 10^15 < 2^53 and a power of ten of at most 15: both exact, so
         // the one division rounds correctly (0 too, and -0 where negative).
