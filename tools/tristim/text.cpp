@@ -327,13 +327,17 @@ void SixteenDigits(uint64_t n, uint64_t* first, uint64_t* second) {
 }
 
 // FormatG17 where the values results take do not serve: the general
-// digits, or std::to_chars, which writes what printf's %.17g writes
+// digits, or std::to_chars, which writes what printf's %.17g writes for
+// finite values
 // (word-wide digits need a little-endian machine and d <= 14, where the tail
 // shift stays under 128 bits).
 [[gnu::noinline]] int FormatG17Rest(double v, char* out) {
     uint64_t digits = 0;
     int d = 0;
     constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+    // Not-a-number is spelt by the C runtime: msvcrt writes "nan" where
+    // std::to_chars writes "-nan" for one with its sign bit set.
+    if (!std::isfinite(v)) return std::snprintf(out, 32, "%.17g", v);
     if (!kLittleEndian || !Digits17(v, &digits, &d) || d < -4 || d > 14)
         return static_cast<int>(std::to_chars(out, out + 32, v, std::chars_format::general, 17).ptr - out);
     return WriteDigits17(digits, d, std::signbit(v), out);
