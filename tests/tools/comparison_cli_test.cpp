@@ -124,6 +124,47 @@ TEST(QcRun, BatchAgainstItsStandardWithATolerance) {
     EXPECT_NEAR(w.At(3, "dECMC"), cmsCMCdeltaE(&standard, &off, 1, 1), 1e-9);
 }
 
+// A batch big enough to be compared in parts: every sample's differences,
+// under both lights, are Little CMS's on its own L*a*b*, and the count of
+// failed samples is that of the result column.
+TEST(QcRun, BigBatchComparedInParts) {
+    constexpr int kSamples = 10007;  // parts of unequal size
+    std::string text = "SAMPLE_ID";
+    for (int nm = 380; nm <= 780; nm += 10) text += "," + std::to_string(nm);
+    text += "\n";
+    for (int s = 0; s < kSamples; ++s) {
+        text += std::to_string(s + 1);
+        for (int nm = 380; nm <= 780; nm += 10) {
+            char cell[32];
+            std::snprintf(cell, sizeof cell, ",%.5f", 0.5 + 0.3 * std::sin(nm / 50.0 + s * 0.001) + (s % 7) * 0.001);
+            text += cell;
+        }
+        text += "\n";
+    }
+    const std::string path = WriteFixture("big_batch.csv", text);
+    const Output run = Tristim({"xyz", path, "--observer", "1931", "--illuminant", "D65", "--reference", "1",
+                                "--also-under", "A", "--tolerance", "2", "--csv"});
+    ASSERT_EQ(run.code, 4) << run.err;
+    const Table t = ReadCsv(run.out);
+    ASSERT_EQ(t.rows.size(), static_cast<size_t>(kSamples));
+    const cmsCIELab standard = LabAt(t, 0), standard_a = LabAt(t, 0, "@A");
+    size_t failed = 0;
+    for (size_t s = 0; s < t.rows.size(); ++s) {
+        const cmsCIELab sample = LabAt(t, s), sample_a = LabAt(t, s, "@A");
+        const double d65 = cmsCIE2000DeltaE(&standard, &sample, 1, 1, 1);
+        const double light_a = cmsCIE2000DeltaE(&standard_a, &sample_a, 1, 1, 1);
+        ASSERT_NEAR(t.At(s, "dE00"), d65, 1e-9) << "sample " << s + 1;
+        ASSERT_NEAR(t.At(s, "dE00@A"), light_a, 1e-9) << "sample " << s + 1;
+        ASSERT_EQ(t.Text(s, "result"), d65 <= 2 && light_a <= 2 ? "pass" : "fail") << "sample " << s + 1;
+        failed += t.Text(s, "result") == "fail";
+    }
+    EXPECT_GT(failed, 0u);
+    EXPECT_LT(failed, t.rows.size());
+    EXPECT_NE(run.err.find(std::to_string(failed) + " of " + std::to_string(kSamples) + " samples beyond"),
+              std::string::npos)
+        << run.err;
+}
+
 // Results that could not be written are status 3, whatever the samples did.
 TEST(QcRun, FailedWriteOutranksAFailedSample) {
     RunOptions full;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "conditions.h"
 #include "grid.h"
@@ -112,26 +113,35 @@ const char* FormulaName(Formula f) {
 
 void CompareAll(const std::vector<Lab>& labs, Comparison* c) {
     const CompareOptions& o = *c->options;
+    const size_t n = labs.size();
     c->d.clear();
-    c->d.reserve(labs.size());
-    PrefaultForWriting(c->d.data(), labs.size() * sizeof(Difference));
-    if (c->Checked()) c->pass.assign(labs.size(), 1);
-    c->failed = 0;
+    c->d.reserve(n);
+    PrefaultForWriting(c->d.data(), n * sizeof(Difference));
+    c->d.resize(n);
+    if (c->Checked()) c->pass.assign(n, 1);
     const Standard standard = PrepareStandard(c->reference, o.params),
                    second_standard = PrepareStandard(c->second_reference, o.params);
-    for (size_t s = 0; s < labs.size(); ++s) {
-        c->d.push_back(Differences(standard, labs[s], o.params));
-        bool pass = FormulaValue(o.formula, c->d[s]) <= o.tolerance;  // at the tolerance passes
-        if (c->Under2()) {
-            Compared& u = c->second[s];
-            u.d = Differences(second_standard, u.lab, o.params);
-            pass = pass && FormulaValue(o.formula, u.d) <= o.tolerance;
+    const auto compare = [&](size_t from, size_t to) {
+        for (size_t s = from; s < to; ++s) {
+            c->d[s] = Differences(standard, labs[s], o.params);
+            bool pass = FormulaValue(o.formula, c->d[s]) <= o.tolerance;  // at the tolerance passes
+            if (c->Under2()) {
+                Compared& u = c->second[s];
+                u.d = Differences(second_standard, u.lab, o.params);
+                pass = pass && FormulaValue(o.formula, u.d) <= o.tolerance;
+            }
+            if (c->Checked()) c->pass[s] = pass;
         }
-        if (c->Checked()) {
-            c->pass[s] = pass;
-            c->failed += !pass;
-        }
-    }
+    };
+    // The formulas are most of a big batch's time and each sample's are its
+    // own: parts of kPart samples or more go to threads of their own.
+    constexpr size_t kPart = 4096;
+    const size_t parts = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), (n + kPart - 1) / kPart);
+    std::vector<std::thread> threads;
+    for (size_t t = 1; t < parts; ++t) threads.emplace_back(compare, n * t / parts, n * (t + 1) / parts);
+    compare(0, parts > 1 ? n / parts : n);
+    for (std::thread& t : threads) t.join();
+    c->failed = c->Checked() ? static_cast<size_t>(std::count(c->pass.begin(), c->pass.end(), 0)) : 0;
 }
 
 namespace {
