@@ -138,7 +138,10 @@ class TextAtPageEnd {
 // shape covers, a row's last cell, a cell at the very end of the text.
 const char* const kCells[] = {"0.1234", "0.5678", "0.12345", "0.123", "1.1234", "12.25", "12.26",   "1234.56",
                               "9999.99", "12345.6", "1.000001", "0.00001", "10",   "7",     ".5",      "5.",
-                              "0.1e2",  "00.10",  "3.5",     "4.5",   "0.9999", "123456", "0.0",    "99.999"};
+                              "0.1e2",  "00.10",  "3.5",     "4.5",   "0.9999", "123456", "0.0",    "99.999",
+                              // exponents of one and two digits, and at and past 10^22
+                              "6.7613e-01", "6.7613E-01", "-4.5e+00", "+7e7", "1.5e22", "1.5e23", "12.5e-21",
+                              "3e-22", "0.25e0", "9.87654321e-05"};
 
 TEST(ReadSpectra, ReadsPlainCellsOfEveryShapeAsParseNumberDoes) {
     constexpr size_t kRows = 5, kColumns = 7, kCount = sizeof kCells / sizeof kCells[0];
@@ -176,11 +179,16 @@ TEST(ReadSpectra, ReadsPlainCellsOfEveryShapeAsParseNumberDoes) {
                     EXPECT_EQ(std::memcmp(&v, &expected[r * kColumns + c], sizeof v), 0)
                         << "row " << r << ", column " << c << ": " << v;
                 }
-            // A word that looks like the cell before but for one byte is no number.
-            const std::string bad = sample_rows ? "name,400,410,420\nr,0.1234,0.12a4,0.1234\n"
-                                                : "nm,a,b,c\n400,0.1234,0.12a4,0.1234\n";
-            EXPECT_FALSE(ReadSpectra(bad, options, &spectra, &error));
-            EXPECT_NE(error.find("0.12a4"), std::string::npos) << error;
+            // A cell that looks like its neighbours but for a byte or two is
+            // no number, also where its stray byte would pass for a separator
+            // and keep the count of cells ("2e5x0.5,").
+            for (const char* cell : {"0.12a4", "1e", "2.5e+", "2.5e-x", "2e5x0.5", "1e5e1", "1.5e+-3", "3e1.5"}) {
+                const bool two = std::strchr(cell, 'x') != nullptr && std::strlen(cell) > 6;
+                const std::string bad = (sample_rows ? "name,400,410,420\nr,0.1234," : "nm,a,b,c\n400,0.1234,") +
+                                        std::string(cell) + (two ? "\n" : ",0.1234\n");
+                EXPECT_FALSE(ReadSpectra(bad, options, &spectra, &error)) << cell;
+                EXPECT_NE(error.find(cell), std::string::npos) << error;
+            }
         }
     }
 }

@@ -39,8 +39,9 @@ const char* ScanNumberRest(const char* number, const char* digits, const char* p
 // they add nothing to the integer) and 4 exponent digits. The number ends at
 // end, or, with kTerminated, at a stop character (a separator) or at end,
 // where the byte continues no number (it must be readable: a line's '\r' or
-// '\n', or a NUL), so only the characters are tested. Returns the end of the
-// number's text, with *value; nullptr for any other text (no digits,
+// '\n', or a NUL), so only the characters are tested; then an exponent of
+// one or two digits is read here too, the rest out of line. Returns the end
+// of the number's text, with *value; nullptr for any other text (no digits,
 // longer numbers, a value out of range), which ParseNumberRare reads.
 template <bool kTerminated = false>
 inline const char* ScanNumber(const char* p, const char* end, char stop, double* value) {
@@ -63,10 +64,34 @@ inline const char* ScanNumber(const char* p, const char* end, char stop, double*
     // 1 to 2^53 the mantissa is exact as a double, and so is 10^decimals:
     // one division gives the correctly rounded value. (0, and no digit at
     // all, are left to the rest.)
-    if (p - digits <= 16 && mantissa - 1 < (uint64_t{1} << 53) && ((kTerminated && *p == stop) || p == end)) {
-        const double v = static_cast<double>(static_cast<int64_t>(mantissa)) / kExactPowers[p - fraction];
-        *value = negative ? -v : v;
-        return p;
+    if (p - digits <= 16 && mantissa - 1 < (uint64_t{1} << 53)) {
+        if ((kTerminated && *p == stop) || p == end) {
+            const double v = static_cast<double>(static_cast<int64_t>(mantissa)) / kExactPowers[p - fraction];
+            *value = negative ? -v : v;
+            return p;
+        }
+        // An exponent of one or two digits, as instruments write them
+        // ("6.7613e-01"): each byte read is at most end, readable.
+        if (kTerminated && (*p | 0x20) == 'e') {
+            const char* q = p + 1;
+            const bool exponent_negative = *q == '-';
+            q += *q == '-' || *q == '+';
+            unsigned e = digit(*q);
+            if (e < 10) {
+                if ((d = digit(*++q)) < 10) {
+                    e = e * 10 + d;
+                    ++q;
+                }
+                const int exponent = (exponent_negative ? -static_cast<int>(e) : static_cast<int>(e)) -
+                                     static_cast<int>(p - fraction);
+                if ((*q == stop || q == end) && exponent >= -22 && exponent <= 22) {
+                    const double m = static_cast<double>(static_cast<int64_t>(mantissa));
+                    const double v = exponent < 0 ? m / kExactPowers[-exponent] : m * kExactPowers[exponent];
+                    *value = negative ? -v : v;
+                    return q;
+                }
+            }
+        }
     }
     return ScanNumberRest(negative ? number : digits, digits, point, p, end, kTerminated ? stop : '\0',
                           negative, mantissa, value);
