@@ -18,6 +18,11 @@
 //                                  (exponent notation), crlf (d4, CRLF line ends)
 //   bench_probe time RUNS CMD...   run CMD RUNS times (output to /dev/null); print
 //                                  the median wall time in ns
+//   bench_probe pair RUNS CMD... -- MORE...
+//                                  run CMD and CMD MORE in turns, RUNS times each, so
+//                                  that both meet the same moments of the machine;
+//                                  print "cmd_ns more_ns ratio": the medians of each
+//                                  and of the ratios of the runs side by side
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -184,26 +189,63 @@ int Samples(const char* path, int n, const std::string& layout, const std::strin
     return std::fclose(f) == 0 ? 0 : 1;
 }
 
-int Time(int runs, char** command) {
+// The wall time of one run of command (output to /dev/null) in ns; -1 where
+// it could not start or failed.
+long long RunOnce(char** command) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const auto t0 = Clock::now();
+    const bool started = posix_spawnp(&pid, command[0], &actions, nullptr, command, environ) == 0;
+    int status = 0;
+    if (started) waitpid(pid, &status, 0);
+    const long long ns = NanosecondsSince(t0);
+    posix_spawn_file_actions_destroy(&actions);
+    if (!started || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed\n", command[0]);
+        return -1;
+    }
+    return ns;
+}
+
+template <typename T>
+T Median(std::vector<T> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+int Time(int runs, char** command) {
     std::vector<long long> times;
     for (int r = 0; r < runs; ++r) {
-        pid_t pid = 0;
-        const auto t0 = Clock::now();
-        if (posix_spawnp(&pid, command[0], &actions, nullptr, command, environ) != 0) return 1;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        times.push_back(NanosecondsSince(t0));
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "%s failed\n", command[0]);
-            return 1;
-        }
+        times.push_back(RunOnce(command));
+        if (times.back() < 0) return 1;
     }
-    posix_spawn_file_actions_destroy(&actions);
-    std::sort(times.begin(), times.end());
-    std::printf("%lld\n", times[times.size() / 2]);
+    std::printf("%lld\n", Median(times));
+    return 0;
+}
+
+int Pair(int runs, int argc, char** argv) {
+    std::vector<char*> plain, more;
+    int i = 0;
+    for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) plain.push_back(argv[i]);
+    more = plain;
+    for (++i; i < argc; ++i) more.push_back(argv[i]);
+    if (plain.empty() || more.size() == plain.size()) {
+        std::fprintf(stderr, "usage: bench_probe pair RUNS CMD... -- MORE...\n");
+        return 2;
+    }
+    plain.push_back(nullptr);
+    more.push_back(nullptr);
+    std::vector<long long> a, b;
+    std::vector<double> ratios;
+    for (int r = 0; r < runs; ++r) {
+        a.push_back(RunOnce(plain.data()));
+        b.push_back(RunOnce(more.data()));
+        if (a.back() < 0 || b.back() < 0) return 1;
+        ratios.push_back(static_cast<double>(b.back()) / static_cast<double>(a.back()));
+    }
+    std::printf("%lld %lld %.4f\n", Median(a), Median(b), Median(ratios));
     return 0;
 }
 
@@ -218,6 +260,7 @@ int main(int argc, char** argv) {
     if (mode == "samples" && (argc == 5 || argc == 6))
         return Samples(argv[2], std::atoi(argv[3]), argv[4], argc == 6 ? argv[5] : "d4");
     if (mode == "time" && argc >= 4) return Time(std::atoi(argv[2]), argv + 3);
+    if (mode == "pair" && argc >= 6) return Pair(std::atoi(argv[2]), argc - 3, argv + 3);
     std::fprintf(stderr, "usage: see bench/probe.cpp\n");
     return 2;
 }

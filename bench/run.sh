@@ -93,33 +93,25 @@ for shape in $shapes; do
 done
 
 # The same d4 files against a standard (their first sample): the colour
-# differences and their 11 more columns of %.17g, timed in turns with the
-# plain run so that both meet the same moments of the machine.
+# differences and their 11 more columns of %.17g. Each run of it is paired
+# with a plain run just before, so that both meet the same moments of the
+# machine; the ratio is the median of the pairs'.
+pairs=$((rounds * program_runs))
 : >"$out/reference.txt"
 for layout in wavelength-rows sample-rows; do
   file=$out/$layout-d4.txt
   if [ "$layout" = wavelength-rows ]; then first=$(awk -F, 'NR == 1 { print $2; exit }' "$file")
   else first=$(awk -F, 'NR == 2 { print $1; exit }' "$file"); fi
   xyz=("$program" xyz "$file" --observer 1931 --illuminant D65 --csv)
-  plain=0 against=0
-  for _ in $(seq "$rounds"); do
-    ns=$("$probe" time "$program_runs" "${xyz[@]}" 2>/dev/null)
-    { [ "$plain" = 0 ] || [ "$ns" -lt "$plain" ]; } && plain=$ns
-    ns=$("$probe" time "$program_runs" "${xyz[@]}" --reference "$first" 2>/dev/null)
-    { [ "$against" = 0 ] || [ "$ns" -lt "$against" ]; } && against=$ns
-  done
-  echo "$layout $plain $against" >>"$out/reference.txt"
+  echo "$layout $("$probe" pair "$pairs" "${xyz[@]}" -- --reference "$first" 2>/dev/null || echo failed)" \
+    >>"$out/reference.txt"
 done
 
 # The same file with uncertainties: the covariance map once per file grid,
 # then a few dot products a sample (every value kept: no early sums).
-xyz=("$program" xyz "$out/wavelength-rows-d4.txt" --observer 1931 --illuminant D65 --csv
-     --uncertainty 1% --uncertainty-correlated 0.5%)
-if "${xyz[@]}" >/dev/null 2>"$out/uncertainty.err"; then
-  "$probe" time "$program_runs" "${xyz[@]}" >"$out/uncertainty.txt" 2>/dev/null
-else
-  echo failed >"$out/uncertainty.txt"
-fi
+xyz=("$program" xyz "$out/wavelength-rows-d4.txt" --observer 1931 --illuminant D65 --csv)
+"$probe" pair "$pairs" "${xyz[@]}" -- --uncertainty 1% --uncertainty-correlated 0.5% \
+  >"$out/uncertainty.txt" 2>/dev/null || echo failed >"$out/uncertainty.txt"
 
 # The Python package on this build's library, with Debian's python3 and numpy
 # (and colour-science's figures beside its own where that is installed).
@@ -168,7 +160,7 @@ awk -v counts="$counts" -v samples="$samples" -v python_rows="$python_rows" \
   FILENAME ~ /touch/ { touch[++touches] = $1; next }
   FILENAME ~ /program/ { program[++programs] = $0; next }
   FILENAME ~ /reference/ { reference[++references] = $0; next }
-  FILENAME ~ /uncertainty/ { uncertain = $1; next }
+  FILENAME ~ /uncertainty/ { split($0, uncertain, " "); next }
   FILENAME ~ /fresh/ { first[++runs] = $1; second[runs] = $2; faults[runs] = $3; rss[runs] = $4; next }
   END {
     split(counts, kv, " ")
@@ -216,7 +208,6 @@ awk -v counts="$counts" -v samples="$samples" -v python_rows="$python_rows" \
       cgats = layout == "cgats"
       what = "tristim xyz --csv, " samples " samples of " p[1] " cells, " (cgats ? "CGATS, a set per sample" : "a " layout " per row")
       if (p[3] == "failed") { row(what, "failed", "", "", ""); continue }
-      if (p[1] == "d4" && p[2] == "wavelength-rows") plain = p[3]
       long = p[1] == "g17"
       if (!cgats) sample_ns[p[1]] = layout == "sample" ? p[3] : sample_ns[p[1]]
       row(what, sprintf("%.1f ms", p[3] / 1e6), "", "", "")
@@ -229,12 +220,14 @@ awk -v counts="$counts" -v samples="$samples" -v python_rows="$python_rows" \
     }
     for (i = 1; i <= references; ++i) {
       split(reference[i], p, " "); layout = p[1]; sub(/-rows/, "", layout)
-      row("tristim xyz --csv --reference, " samples " d4 samples, a " layout " per row", sprintf("%.1f ms", p[3] / 1e6),
-          sprintf("%.1f ms", p[2] / 1e6), sprintf("%.2f x", p[3] / p[2]), "<= 1.5 x")
+      what = "tristim xyz --csv --reference, " samples " d4 samples, a " layout " per row"
+      if (p[2] == "failed") row(what, "failed", "", "", "")
+      else row(what, sprintf("%.1f ms", p[3] / 1e6), sprintf("%.1f ms", p[2] / 1e6), sprintf("%.2f x", p[4]), "<= 1.5 x")
     }
     what = "tristim xyz --csv, d4, wavelength rows, --uncertainty 1%, 0.5% common"
-    if (uncertain == "failed" || plain == "") row(what, "failed", "", "", "")
-    else row(what, sprintf("%.1f ms", uncertain / 1e6), "", sprintf("%.2fx", uncertain / plain), "<= 3x")
+    if (uncertain[1] == "failed") row(what, "failed", "", "", "")
+    else row(what, sprintf("%.1f ms", uncertain[2] / 1e6), sprintf("%.1f ms", uncertain[1] / 1e6),
+             sprintf("%.2f x", uncertain[3]), "<= 3 x")
     if ("one" in py) {
       # One spectrum against the three plain sums of its products; an array
       # against the matrix product of numpy, as fast as it is (>= 0.1 x: a tenth).
