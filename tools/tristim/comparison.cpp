@@ -136,10 +136,10 @@ void CompareAll(const std::vector<Lab>& labs, Comparison* c) {
     // The formulas are most of a big batch's time and each sample's are its
     // own: parts of kPart samples or more go to threads of their own.
     constexpr size_t kPart = 4096;
-    const size_t parts = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), (n + kPart - 1) / kPart);
+    const size_t parts = std::max<size_t>(1, std::min<size_t>(std::thread::hardware_concurrency(), n / kPart));
     std::vector<std::thread> threads;
     for (size_t t = 1; t < parts; ++t) threads.emplace_back(compare, n * t / parts, n * (t + 1) / parts);
-    compare(0, parts > 1 ? n / parts : n);
+    compare(0, n / parts);
     for (std::thread& t : threads) t.join();
     c->failed = c->Checked() ? static_cast<size_t>(std::count(c->pass.begin(), c->pass.end(), 0)) : 0;
 }

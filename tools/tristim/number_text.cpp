@@ -57,10 +57,8 @@ const char* ScanNumberRest(const char* number, const char* digits, const char* p
         *value = negative ? -0.0 : 0.0;
         return p;
     }
-    // Both factors exact, so one division or multiplication rounds correctly.
     if (mantissa <= (uint64_t{1} << 53) && exponent >= -22 && exponent <= 22) {
-        const double m = static_cast<double>(mantissa);
-        const double v = exponent < 0 ? m / kExactPowers[-exponent] : m * kExactPowers[exponent];
+        const double v = ExactScaled(static_cast<double>(mantissa), exponent);
         *value = negative ? -v : v;
         return p;
     }
@@ -122,10 +120,8 @@ NumberRead ParseNumberRare(std::string_view text, double* value) {
         *value = negative ? -0.0 : 0.0;
         return NumberRead::kOk;
     }
-    // Both factors exact, so one division or multiplication rounds correctly.
     if (!truncated && mantissa <= (uint64_t{1} << 53) && exponent >= -22 && exponent <= 22) {
-        const double m = static_cast<double>(mantissa);
-        const double v = exponent < 0 ? m / kExactPowers[-exponent] : m * kExactPowers[exponent];
+        const double v = ExactScaled(static_cast<double>(mantissa), exponent);
         *value = negative ? -v : v;
         return NumberRead::kOk;
     }

@@ -25,6 +25,13 @@ NumberRead FromChars(const char* number, const char* end, bool negative, int mag
 inline constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Clinger's exact case: m (an integer of at most 2^53) times 10^exponent
+// (|exponent| <= 22), both factors exact, so one multiplication or division
+// gives the correctly rounded value.
+inline double ExactScaled(double m, int exponent) {
+    return exponent < 0 ? m / kExactPowers[-exponent] : m * kExactPowers[exponent];
+}
+
 // ScanNumber past its digits and point, out of line: an exponent, more than
 // 15 digits, no digit, or what follows the number is not what ends it (end,
 // or stop where that is not '\0'). The number's text starts at number (its
@@ -85,8 +92,7 @@ inline const char* ScanNumber(const char* p, const char* end, char stop, double*
                 const int exponent = (exponent_negative ? -static_cast<int>(e) : static_cast<int>(e)) -
                                      static_cast<int>(p - fraction);
                 if ((*q == stop || q == end) && exponent >= -22 && exponent <= 22) {
-                    const double m = static_cast<double>(static_cast<int64_t>(mantissa));
-                    const double v = exponent < 0 ? m / kExactPowers[-exponent] : m * kExactPowers[exponent];
+                    const double v = ExactScaled(static_cast<double>(static_cast<int64_t>(mantissa)), exponent);
                     *value = negative ? -v : v;
                     return q;
                 }

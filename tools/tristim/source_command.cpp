@@ -139,13 +139,7 @@ void WriteSourceJson(const std::string& observer, const std::vector<std::string>
     for (size_t s = 0; s < f.samples; ++s) {
         const SourceResult& r = rows[s];
         json item;
-        item["id"] = !f.ids.empty() ? json(f.ids[s]) : json(nullptr);
-        item["name"] = !f.names.empty() ? json(f.names[s]) : json(nullptr);
-        item["X"] = r.v.X;
-        item["Y"] = r.v.Y;
-        item["Z"] = r.v.Z;
-        item["x"] = r.x;
-        item["y"] = r.y;
+        JsonSampleHead(f, s, r.v, r.x, r.y, &item);
         item["u_prime"] = r.u;
         item["v_prime"] = r.v_prime;
         item["CCT"] = maybe(r.cct.cct, r.cct.found);

@@ -148,6 +148,18 @@ void WriteCsvRows(const Spectra& file, const std::vector<SampleResult>& r,
     }
 }
 
+void JsonSampleHead(const Spectra& file, size_t s, const Xyz& v, double x, double y, nlohmann::ordered_json* item) {
+    using json = nlohmann::ordered_json;
+    json& i = *item;
+    i["id"] = HasIds(file) ? json(file.ids[s]) : json(nullptr);
+    i["name"] = !file.names.empty() ? json(file.names[s]) : json(nullptr);
+    i["X"] = v.X;
+    i["Y"] = v.Y;
+    i["Z"] = v.Z;
+    i["x"] = x;
+    i["y"] = y;
+}
+
 void WriteJson(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r, std::string* out) {
     using json = nlohmann::ordered_json;
     json doc;
@@ -179,13 +191,7 @@ void WriteJson(const XyzHeader& h, const Spectra& file, const std::vector<Sample
     for (size_t s = 0; s < file.samples; ++s) {
         const SampleResult& v = r[s];
         json item;
-        item["id"] = HasIds(file) ? json(file.ids[s]) : json(nullptr);
-        item["name"] = !file.names.empty() ? json(file.names[s]) : json(nullptr);
-        item["X"] = v.v.X;
-        item["Y"] = v.v.Y;
-        item["Z"] = v.v.Z;
-        item["x"] = v.x;
-        item["y"] = v.y;
+        JsonSampleHead(file, s, v.v, v.x, v.y, &item);
         item["L"] = v.L;
         item["a"] = v.a;
         item["b"] = v.b;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,9 @@ void WriteCsvRows(const Spectra& file, const std::vector<SampleResult>& r,
                   const std::function<void(const std::string&)>& put, const Comparison* comparison = nullptr,
                   const std::vector<SampleUncertainty>* u = nullptr);
 void WriteJson(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r, std::string* out);
+// A sample's JSON item begun: "id" and "name" (null where the file has
+// none), then X, Y, Z, x, y; the xyz and source commands add the rest.
+void JsonSampleHead(const Spectra& file, size_t s, const Xyz& v, double x, double y, nlohmann::ordered_json* item);
 // CGATS input (source holds its text) keeps every keyword and field and gains
 // or replaces XYZ_X XYZ_Y XYZ_Z LAB_L LAB_A LAB_B (and, with uncertainties,
 // XYZ_X_U XYZ_Y_U XYZ_Z_U XYZ_R_XY XYZ_R_XZ XYZ_R_YZ LAB_L_U LAB_A_U LAB_B_U); other input becomes a new
