@@ -309,6 +309,15 @@ Lab LabOf(const Xyz& v, const Xyz& white) {
 
 }  // namespace
 
+std::string ReferencePath(const std::string& given, std::string* key) {
+    // FILE:SAMPLE, unless FILE names a file as it is.
+    const size_t colon = given.rfind(':');
+    std::error_code ignored;
+    if (colon == std::string::npos || colon == 0 || std::filesystem::exists(given, ignored)) return given;
+    *key = given.substr(colon + 1);
+    return given.substr(0, colon);
+}
+
 int PrepareComparison(const Options& o, const WeightTable& w, const Spectra& file, const GridPlan& plan,
                       const std::vector<SampleResult>& rows, const std::string& shown, Comparison* c) {
     const CompareOptions& co = o.compare;
@@ -335,14 +344,8 @@ int PrepareComparison(const Options& o, const WeightTable& w, const Spectra& fil
         c->reference_sample = standard;
         c->reference_shown = "sample " + Shown(file.Label(standard)) + " of " + Shown(shown);
     } else {
-        // FILE:SAMPLE, unless FILE names a file as it is.
-        std::string path = co.file, key;
-        const size_t colon = path.rfind(':');
-        std::error_code ignored;
-        if (colon != std::string::npos && colon > 0 && !std::filesystem::exists(path, ignored)) {
-            key = path.substr(colon + 1);
-            path.erase(colon);
-        }
+        std::string key;
+        const std::string path = ReferencePath(co.file, &key);
         const std::string other_shown = ShownPath(path);
         ReadOptions read;
         read.percent = o.percent;

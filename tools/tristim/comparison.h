@@ -107,6 +107,10 @@ struct Spectra;
 struct GridPlan;
 struct SampleResult;
 
+// The file of --reference-file FILE[:SAMPLE], and the SAMPLE named (into
+// *key, untouched where none is).
+std::string ReferencePath(const std::string& given, std::string* key);
+
 // Finds the standard the options name (in the run's file, in a file of its
 // own read with the run's weights, or as L*a*b*), computes every sample
 // against it and, with --also-under, under the second light source too.

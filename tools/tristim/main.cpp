@@ -11,6 +11,7 @@
 #include "conditions.h"
 #include "library.h"
 #include "options.h"
+#include "output_file.h"
 #include "print_commands.h"
 #include "source_command.h"
 #include "text.h"
@@ -56,6 +57,11 @@ int main(int argc, char** argv) {
             return kExitOk;
         }
         Resolve(o);
+        // Before anything is read or written: an output never replaces an input.
+        const std::string input = o.output.empty() ? "" : InputNamedBy(o.output, InputsOf(o));
+        if (!input.empty())
+            throw UsageError{"--output " + Shown(o.output) + " is the input " + Shown(ShownPath(input)) +
+                             ": the results would replace it; write them elsewhere"};
         rc = Run(o);
     } catch (const UsageError& e) {
         std::fprintf(stderr,

@@ -2,12 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
-#include <nlohmann/json.hpp>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "colorimetry.h"
 #include "conditions.h"
+#include "json_text.h"
 #include "library.h"
 #include "light_source.h"
 #include "number_text.h"
@@ -83,8 +84,16 @@ std::string Cell(double v, bool present, int decimals, int width) {
     return present ? Fixed(v, decimals, width) : std::string(static_cast<size_t>(width) - 1, ' ') + "-";
 }
 
+// The samples of an output made before they are handed on.
+constexpr size_t kRun = 2048;
+
+// Each form handed to put in order, a few thousand samples at a time.
+using Put = std::function<void(const std::string&)>;
+
 void WriteSourceTable(const std::vector<std::string>& comments, const std::vector<std::string>& notes,
-                      const Spectra& f, const std::vector<SourceResult>& rows, std::string* out) {
+                      const Spectra& f, const std::vector<SourceResult>& rows, const Put& put) {
+    std::string text;
+    std::string* out = &text;
     for (const std::string& c : comments) *out += "# " + c + "\n";
     for (const std::string& n : notes) *out += "# note       " + n + "\n";
     size_t width = 6;
@@ -108,10 +117,17 @@ void WriteSourceTable(const std::vector<std::string>& comments, const std::vecto
                 Cell(r.cri.ra, r.has_cri, 1, 5);
         for (size_t i = 0; i < kTestColours; ++i) *out += "  " + Cell(r.cri.r[i], r.has_cri, 1, 5);
         *out += "\n";
+        if ((s + 1) % kRun == 0) {
+            put(text);
+            text.clear();
+        }
     }
+    put(text);
 }
 
-void WriteSourceCsv(const Spectra& f, const std::vector<SourceResult>& rows, std::string* out) {
+void WriteSourceCsv(const Spectra& f, const std::vector<SourceResult>& rows, const Put& put) {
+    std::string text;
+    std::string* out = &text;
     const bool ids = !f.ids.empty();
     *out += ids ? "id,sample" : "sample";
     *out += ",X,Y,Z,x,y,u',v',CCT,Duv,Ra";
@@ -126,34 +142,57 @@ void WriteSourceCsv(const Spectra& f, const std::vector<SourceResult>& rows, std
         *out += cell(r.cct.cct, r.cct.found) + cell(r.cct.duv, r.cct.found) + cell(r.cri.ra, r.has_cri);
         for (size_t i = 0; i < kTestColours; ++i) *out += cell(r.cri.r[i], r.has_cri);
         *out += "\n";
+        if ((s + 1) % kRun == 0) {
+            put(text);
+            text.clear();
+        }
     }
+    put(text);
 }
 
 void WriteSourceJson(const std::string& observer, const std::vector<std::string>& notes, const Spectra& f,
-                     const std::vector<SourceResult>& rows, std::string* out) {
-    using json = nlohmann::ordered_json;
-    json doc;
-    doc["header"] = {{"observer", observer}, {"cct_cri_observer", ObserverLabel(1)}, {"notes", notes}};
-    json samples = json::array();
-    auto maybe = [](double v, bool present) { return present ? json(v) : json(nullptr); };
+                     const std::vector<SourceResult>& rows, const Put& put) {
+    std::string text;
+    JsonWriter j(&text);
+    j.Open('{');
+    j.Key("header").Open('{');
+    j.Key("observer").String(observer);
+    j.Key("cct_cri_observer").String(ObserverLabel(1));
+    j.Key("notes").Strings(notes.data(), notes.data() + notes.size());
+    j.Close();
+    j.Key("samples").Open('[');
+    const auto maybe = [&j](const char* key, double v, bool present) {
+        if (present) j.Key(key).Number(v);
+        else j.Key(key).Null();
+    };
     for (size_t s = 0; s < f.samples; ++s) {
         const SourceResult& r = rows[s];
-        json item;
-        JsonSampleHead(f, s, r.v, r.x, r.y, &item);
-        item["u_prime"] = r.u;
-        item["v_prime"] = r.v_prime;
-        item["CCT"] = maybe(r.cct.cct, r.cct.found);
-        item["Duv"] = maybe(r.cct.duv, r.cct.found);
-        item["Ra"] = maybe(r.cri.ra, r.has_cri);
-        item["R"] = r.has_cri ? json(std::vector<double>(r.cri.r, r.cri.r + kTestColours)) : json(nullptr);
-        item["delta_C"] = maybe(r.cri.delta_c, r.has_cri);
-        item["reference"] = r.has_cri ? json(r.cri.daylight_reference ? "CIE daylight" : "Planckian radiator")
-                                      : json(nullptr);
-        item["notes"] = r.notes;
-        samples.push_back(std::move(item));
+        JsonSampleHead(f, s, r.v, r.x, r.y, &j);
+        j.Key("u_prime").Number(r.u);
+        j.Key("v_prime").Number(r.v_prime);
+        maybe("CCT", r.cct.cct, r.cct.found);
+        maybe("Duv", r.cct.duv, r.cct.found);
+        maybe("Ra", r.cri.ra, r.has_cri);
+        if (r.has_cri) {
+            j.Key("R").Open('[');
+            for (size_t i = 0; i < kTestColours; ++i) j.Number(r.cri.r[i]);
+            j.Close();
+        } else {
+            j.Key("R").Null();
+        }
+        maybe("delta_C", r.cri.delta_c, r.has_cri);
+        if (r.has_cri) j.Key("reference").String(r.cri.daylight_reference ? "CIE daylight" : "Planckian radiator");
+        else j.Key("reference").Null();
+        j.Key("notes").Strings(r.notes.data(), r.notes.data() + r.notes.size());
+        j.Close();
+        if ((s + 1) % kRun == 0) {
+            put(text);
+            text.clear();
+        }
     }
-    doc["samples"] = std::move(samples);
-    *out += doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    j.Close();
+    j.Close();
+    put(text);
 }
 
 }  // namespace
@@ -244,12 +283,12 @@ int ComputeSource(const Options& o) {
     for (size_t s = 0; s < f.samples; ++s)
         for (const std::string& n : rows[s].notes) notes.push_back(Shown(f.Label(s)) + ": " + n);
 
-    std::string out;
+    const Put put = [](const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); };
     if (o.format == Format::kCsv) {
         for (const std::string& n : notes) std::fprintf(stderr, "tristim: note: %s\n", n.c_str());
-        WriteSourceCsv(f, rows, &out);
+        WriteSourceCsv(f, rows, put);
     } else if (o.format == Format::kJson) {
-        WriteSourceJson(ObserverShown(o), file_notes, f, rows, &out);
+        WriteSourceJson(ObserverShown(o), file_notes, f, rows, put);
     } else {
         const std::vector<std::string> comments = {
             "observer   " + ObserverShown(o) + ": X, Y, Z (Y = 100), x, y, CIE 1976 u', v' (1 nm, 380-780 nm)",
@@ -260,9 +299,8 @@ int ComputeSource(const Options& o) {
             "CRI        CIE 13.3-1995 at 5 nm, 380-780 nm: Ra (mean of R1-R8), R1-R14 of the test-colour samples "
             "TCS01-TCS14; reference Planckian below 5000 K, else CIE daylight; von Kries in the CIE 1960 UCS, "
             "CIE 1964 U*V*W*"};
-        WriteSourceTable(comments, notes, f, rows, &out);
+        WriteSourceTable(comments, notes, f, rows, put);
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
     return kExitOk;
 }
 

@@ -9,7 +9,7 @@
 
 #if !defined(_WIN32)
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <sys/mman.h>  // madvise
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -99,41 +99,36 @@ void PrefaultForWriting(void* p, size_t bytes) {
 #endif
 }
 
-InputText::~InputText() {
-#if !defined(_WIN32)
-    if (mapped != nullptr) munmap(const_cast<char*>(mapped), mapped_span);
-#endif
-}
-
-#if defined(MAP_POPULATE)
-constexpr int kMapNow = MAP_POPULATE;  // the file's pages mapped in the one call
-#elif !defined(_WIN32)
-constexpr int kMapNow = 0;
-#endif
-
 bool LoadInput(const std::string& path, const std::string& shown_path, size_t max_input, InputText* out,
                std::string* error) {
 #if !defined(_WIN32)
-    // The file mapped over the start of a zeroed span one page longer than
-    // it: zeros follow the last byte, the NUL the readers need, whatever the
-    // file's size.
+    // A regular file is read whole at the size fstat gives, into pages
+    // mapped in one call, whatever --max-input says (as much memory as a
+    // mapping of it would take); a file that shrinks meanwhile gives what it
+    // still held. It is read, not mapped: another process that truncates a
+    // mapped file makes its reader fail with SIGBUS.
     const int fd = path == "-" ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    const long page = sysconf(_SC_PAGESIZE);
-    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && page > 0) {
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
         const size_t size = static_cast<size_t>(st.st_size);
-        const size_t span = (size / static_cast<size_t>(page) + 1) * static_cast<size_t>(page);
-        void* zeros = mmap(nullptr, span, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        void* m = zeros == MAP_FAILED ? MAP_FAILED
-                                      : mmap(zeros, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | kMapNow, fd, 0);
-        if (m != MAP_FAILED) {
-            close(fd);
-            out->mapped = static_cast<const char*>(m);
-            out->mapped_size = size;
-            out->mapped_span = span;
-            return true;
+        out->held.reset(new char[size + 1]);
+        PrefaultForWriting(out->held.get(), size + 1);
+        size_t got = 0;
+        while (got < size) {
+            const ssize_t n = read(fd, out->held.get() + got, size - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                *error = "cannot read " + Shown(shown_path) + ": " + std::strerror(errno);
+                close(fd);
+                return false;
+            }
+            if (n == 0) break;
+            got += static_cast<size_t>(n);
         }
-        if (zeros != MAP_FAILED) munmap(zeros, span);
+        close(fd);
+        out->held[got] = '\0';
+        out->held_size = got;
+        return true;
     }
     if (fd >= 0) close(fd);
 #endif

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,25 +114,17 @@ double Largest(const double* v, size_t n, double from);
 bool ReadInput(const std::string& path, const std::string& shown_path, size_t max_input, std::string* text,
                std::string* error);
 
-// The bytes of an input, followed by a NUL: a regular file mapped read-only
-// where the system allows it (no copy, and no fresh pages to fill), else
-// read into memory.
+// The bytes of an input, followed by a NUL: a regular file read into memory
+// of its size, else what ReadInput holds.
 struct InputText {
-    std::string read;  // the bytes, when not mapped
-    const char* mapped = nullptr;
-    size_t mapped_size = 0;
-    size_t mapped_span = 0;  // the mapping, zeros after the file included
+    std::string read;               // the bytes, read by ReadInput
+    std::unique_ptr<char[]> held;   // or those of a regular file, NUL after them
+    size_t held_size = 0;
 
-    std::string_view View() const {
-        return mapped != nullptr ? std::string_view(mapped, mapped_size) : std::string_view(read);
-    }
-    InputText() = default;
-    InputText(const InputText&) = delete;
-    InputText& operator=(const InputText&) = delete;
-    ~InputText();
+    std::string_view View() const { return held ? std::string_view(held.get(), held_size) : std::string_view(read); }
 };
-// A regular file of any size is mapped; what must be read (standard input,
-// a pipe) is held up to max_input bytes, as ReadInput does.
+// A regular file of any size is read whole; what cannot be sized (standard
+// input, a pipe) is held up to max_input bytes, as ReadInput does.
 bool LoadInput(const std::string& path, const std::string& shown_path, size_t max_input, InputText* out,
                std::string* error);
 

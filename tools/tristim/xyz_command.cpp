@@ -2,10 +2,8 @@
 #include "readers.h"
 #include "xyz_command.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "conditions.h"
 #include "grid.h"
 #include "library.h"
+#include "output_file.h"
 #include "spectra.h"
 #include "text.h"
 #include "tristimulus_sum.h"
@@ -36,36 +35,6 @@ std::string FileLine(const std::string& shown, const Spectra& file, const GridPl
     if (plan.uniform && plan.spacing < pitch && !plan.interpolates)
         line += "; read at its " + std::to_string(pitch) + " nm rows";
     return line;
-}
-
-// Where the results go: standard output, or --output FILE.
-struct Sink {
-    std::FILE* f = nullptr;
-    bool failed = false;
-    int error = 0;
-
-    void Put(const std::string& text) {
-        if (!failed && std::fwrite(text.data(), 1, text.size(), f) != text.size()) {
-            failed = true;
-            error = errno;
-        }
-    }
-};
-
-int OpenSink(const Options& o, Sink* sink) {
-    sink->f = o.output.empty() ? stdout : std::fopen(o.output.c_str(), "wb");
-    if (sink->f == nullptr) return WriteError("cannot write " + Shown(o.output) + ": " + std::strerror(errno));
-    return kExitOk;
-}
-
-int CloseSink(const Options& o, Sink* sink) {
-    if (sink->f == stdout) return kExitOk;  // main checks standard output at exit
-    if (std::fclose(sink->f) != 0 && !sink->failed) {
-        sink->failed = true;
-        sink->error = errno;
-    }
-    if (sink->failed) return WriteError("cannot write " + Shown(o.output) + ": " + std::strerror(sink->error));
-    return kExitOk;
 }
 
 // The pitch of the weights: the one asked, or the one the data's interval
@@ -242,6 +211,11 @@ int ComputeXyz(const Options& o) {
     const std::string shown = ShownPath(path);
     Spectra file;
     std::string error;
+    // Opened first, so that a file that cannot be written is known before
+    // the work; the results replace it only once they are complete.
+    OutputFile output;
+    if (!output.Open(o.output, &error)) return WriteError("cannot write " + Shown(o.output) + ": " + error);
+    const auto put = [&output](const std::string& text) { output.Put(text); };
     InputText input;  // kept: the CGATS output reads it again
     // Where nothing of the user's is to be stored first, the weights come
     // before the file, so that its values are summed as they are read and
@@ -398,37 +372,28 @@ int ComputeXyz(const Options& o) {
         header.comparison = &comparison;
     }
 
-    std::string out;
     switch (o.format) {
     case Format::kTable:
-        WriteTable(header, file, rows, &out);
+        WriteTable(header, file, rows, put);
         break;
     case Format::kCsv:
-        // No comment lines in CSV: the notes go to standard error.
+        // No comment lines in CSV: the notes go to standard error. A few
+        // thousand lines at a time, so that a big file's results need
+        // little memory of their own.
         for (const std::string& n : header.notes) std::fprintf(stderr, "tristim: note: %s\n", n.c_str());
+        WriteCsvRows(file, rows, put, header.comparison, header.uncertainty);
         break;
     case Format::kJson:
-        WriteJson(header, file, rows, &out);
+        WriteJson(header, file, rows, put);
         break;
     case Format::kCgats:
-        break;
-    }
-    Sink sink;
-    if (const int rc = OpenSink(o, &sink)) return rc;
-    if (o.format == Format::kCsv) {
-        // A few thousand lines at a time, so that a big file's results need
-        // little memory of their own.
-        WriteCsvRows(file, rows, [&](const std::string& lines) { sink.Put(lines); }, header.comparison,
-                     header.uncertainty);
-    } else if (o.format == Format::kCgats) {
-        if (!WriteCgats(header, text, file, rows, [&](const std::string& sets) { sink.Put(sets); }, &error)) {
+        if (!WriteCgats(header, text, file, rows, put, &error)) {
             std::fprintf(stderr, "tristim: %s\n", error.c_str());
             return kExitNoData;
         }
-    } else {
-        sink.Put(out);
+        break;
     }
-    if (const int rc = CloseSink(o, &sink)) return rc;
+    if (!output.Commit(&error)) return WriteError("cannot write " + Shown(o.output) + ": " + error);
     if (comparison.failed == 0) return kExitOk;
     std::fprintf(stderr, "tristim: %zu of %zu samples beyond the tolerance, %s <= %s, of the standard %s\n",
                  comparison.failed, file.samples, FormulaName(o.compare.formula),

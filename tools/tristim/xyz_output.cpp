@@ -6,16 +6,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <nlohmann/json.hpp>
 #include <unordered_set>
 
 #include "cgats_text.h"
+#include "json_text.h"
 #include "text.h"
 
 
 namespace tristim::cli {
 
 namespace {
+
+// The samples of an output made before they are handed on.
+constexpr size_t kRun = 2048;
 
 // The bytes that make a CSV cell quoted.
 bool NeedsQuotes(char c) { return c == ',' || c == '"' || c == '\n'; }
@@ -62,7 +65,10 @@ std::string CsvCell(const std::string& s) {
     return q + "\"";
 }
 
-void WriteTable(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r, std::string* out) {
+void WriteTable(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r,
+                const std::function<void(const std::string&)>& put) {
+    std::string text;
+    std::string* out = &text;
     for (const std::string& c : h.comments) *out += "# " + c + "\n";
     for (const std::string& n : h.notes) *out += "# note       " + n + "\n";
     *out += "# L*a*b*     CIE 1976, relative to the white point above\n";
@@ -94,7 +100,12 @@ void WriteTable(const XyzHeader& h, const Spectra& file, const std::vector<Sampl
             for (int k = 0; k < kUncertaintyCount; ++k) *out += "  " + Value(u[k], k < 6 ? 4 : 3, 9);
         }
         *out += "\n";
+        if ((s + 1) % kRun == 0) {  // handed on a few thousand lines at a time
+            put(text);
+            text.clear();
+        }
     }
+    put(text);
 }
 
 void WriteCsv(const Spectra& file, const std::vector<SampleResult>& r, size_t from, size_t to, std::string* out,
@@ -139,7 +150,6 @@ void WriteCsvRows(const Spectra& file, const std::vector<SampleResult>& r,
                   const std::vector<SampleUncertainty>* u) {
     // Runs of kRun samples, each handed on once made: a big file's text is
     // never held whole.
-    constexpr size_t kRun = 2048;
     std::string run;
     for (size_t from = 0; from < file.samples; from += kRun) {
         run.clear();
@@ -148,70 +158,112 @@ void WriteCsvRows(const Spectra& file, const std::vector<SampleResult>& r,
     }
 }
 
-void JsonSampleHead(const Spectra& file, size_t s, const Xyz& v, double x, double y, nlohmann::ordered_json* item) {
-    using json = nlohmann::ordered_json;
-    json& i = *item;
-    i["id"] = HasIds(file) ? json(file.ids[s]) : json(nullptr);
-    i["name"] = !file.names.empty() ? json(file.names[s]) : json(nullptr);
-    i["X"] = v.X;
-    i["Y"] = v.Y;
-    i["Z"] = v.Z;
-    i["x"] = x;
-    i["y"] = y;
+void JsonSampleHead(const Spectra& file, size_t s, const Xyz& v, double x, double y, JsonWriter* json) {
+    JsonWriter& j = *json;
+    j.Open('{');
+    if (HasIds(file)) j.Key("id").String(file.ids[s]);
+    else j.Key("id").Null();
+    if (!file.names.empty()) j.Key("name").String(file.names[s]);
+    else j.Key("name").Null();
+    j.Key("X").Number(v.X);
+    j.Key("Y").Number(v.Y);
+    j.Key("Z").Number(v.Z);
+    j.Key("x").Number(x);
+    j.Key("y").Number(y);
 }
 
-void WriteJson(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r, std::string* out) {
-    using json = nlohmann::ordered_json;
-    json doc;
-    doc["header"] = {{"observer", h.observer},
-                     {"illuminant", h.illuminant},
-                     {"pitch", h.pitch},
-                     {"method", h.method},
-                     {"bandpass", h.bandpass},
-                     {"white_point", {{"X", h.white.X}, {"Y", h.white.Y}, {"Z", h.white.Z}}},
-                     {"notes", h.notes}};
+namespace {
+
+void JsonLab(const Lab& v, JsonWriter* j) {
+    j->Open('{');
+    j->Key("L").Number(v.L);
+    j->Key("a").Number(v.a);
+    j->Key("b").Number(v.b);
+    j->Close();
+}
+
+void JsonDifference(const Difference& d, JsonWriter* j) {
+    j->Open('{');
+    for (const DifferenceColumn& column : kDifferenceColumns) j->Key(column.json).Number(d.*column.value);
+    j->Close();
+}
+
+}  // namespace
+
+void WriteJson(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r,
+               const std::function<void(const std::string&)>& put) {
+    std::string text;
+    JsonWriter j(&text);
+    j.Open('{');
+    j.Key("header").Open('{');
+    j.Key("observer").String(h.observer);
+    j.Key("illuminant").String(h.illuminant);
+    j.Key("pitch").Integer(h.pitch);
+    j.Key("method").String(h.method);
+    j.Key("bandpass").String(h.bandpass);
+    j.Key("white_point").Open('{');
+    j.Key("X").Number(h.white.X);
+    j.Key("Y").Number(h.white.Y);
+    j.Key("Z").Number(h.white.Z);
+    j.Close();
+    j.Key("notes").Strings(h.notes.data(), h.notes.data() + h.notes.size());
     const Comparison* c = h.comparison;
-    auto differences = [](const Difference& d) {
-        json item;
-        for (const DifferenceColumn& column : kDifferenceColumns) item[column.json] = d.*column.value;
-        return item;
-    };
-    auto lab = [](const Lab& v) { return json{{"L", v.L}, {"a", v.a}, {"b", v.b}}; };
     if (c != nullptr) {
-        json& standard = doc["header"]["standard"];
-        standard = {{"name", c->reference_shown}, {"lab", lab(c->reference)}, {"parameters", ParametersText(*c)}};
-        if (c->Under2()) standard["also_under"] = {{"illuminant", c->second_shown}, {"lab", lab(c->second_reference)}};
-        if (c->Checked()) {
-            standard["tolerance"] = c->options->tolerance;
-            standard["formula"] = FormulaName(c->options->formula);
-            standard["failed"] = c->failed;
+        j.Key("standard").Open('{');
+        j.Key("name").String(c->reference_shown);
+        JsonLab(c->reference, &j.Key("lab"));
+        j.Key("parameters").String(ParametersText(*c));
+        if (c->Under2()) {
+            j.Key("also_under").Open('{');
+            j.Key("illuminant").String(c->second_shown);
+            JsonLab(c->second_reference, &j.Key("lab"));
+            j.Close();
         }
+        if (c->Checked()) {
+            j.Key("tolerance").Number(c->options->tolerance);
+            j.Key("formula").String(FormulaName(c->options->formula));
+            j.Key("failed").Integer(static_cast<long long>(c->failed));
+        }
+        j.Close();
     }
-    json samples = json::array();
+    j.Close();
+    // The samples, handed on a few thousand at a time.
+    j.Key("samples").Open('[');
     for (size_t s = 0; s < file.samples; ++s) {
         const SampleResult& v = r[s];
-        json item;
-        JsonSampleHead(file, s, v.v, v.x, v.y, &item);
-        item["L"] = v.L;
-        item["a"] = v.a;
-        item["b"] = v.b;
+        JsonSampleHead(file, s, v.v, v.x, v.y, &j);
+        j.Key("L").Number(v.L);
+        j.Key("a").Number(v.a);
+        j.Key("b").Number(v.b);
         if (c != nullptr) {
-            item["difference"] = differences(c->d[s]);
-            if (c->Under2())
-                item["also_under"] = {{"lab", lab(c->second[s].lab)}, {"difference", differences(c->second[s].d)}};
-            if (c->Checked()) item["pass"] = c->pass[s] != 0;
-            if (c->Uncertain()) item["u_difference"] = {{"u", c->u_de[s]}, {"not_linear", c->u_not_linear[s] != 0}};
+            JsonDifference(c->d[s], &j.Key("difference"));
+            if (c->Under2()) {
+                j.Key("also_under").Open('{');
+                JsonLab(c->second[s].lab, &j.Key("lab"));
+                JsonDifference(c->second[s].d, &j.Key("difference"));
+                j.Close();
+            }
+            if (c->Checked()) j.Key("pass").Bool(c->pass[s] != 0);
+            if (c->Uncertain()) {
+                j.Key("u_difference").Open('{');
+                j.Key("u").Number(c->u_de[s]);
+                j.Key("not_linear").Bool(c->u_not_linear[s] != 0);
+                j.Close();
+            }
         }
         if (h.uncertainty != nullptr) {
             const std::array<double, kUncertaintyCount> u = UncertaintyValues((*h.uncertainty)[s]);
-            for (int k = 0; k < kUncertaintyCount; ++k)
-                item[kUncertaintyNames[k]] = std::isnan(u[k]) ? json(nullptr) : json(u[k]);
+            for (int k = 0; k < kUncertaintyCount; ++k) j.Key(kUncertaintyNames[k]).Number(u[k]);  // NaN: null
         }
-        samples.push_back(std::move(item));
+        j.Close();
+        if ((s + 1) % kRun == 0) {
+            put(text);
+            text.clear();
+        }
     }
-    doc["samples"] = std::move(samples);
-    // Bytes that are not UTF-8 (a name from a Latin-1 file) become U+FFFD.
-    *out += doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    j.Close();
+    j.Close();
+    put(text);
 }
 
 namespace {
@@ -318,7 +370,6 @@ bool WriteCgats(const XyzHeader& h, std::string_view source, const Spectra& file
     text += "\nEND_DATA_FORMAT\nBEGIN_DATA\n";
 
     // The sets, handed on a few thousand at a time.
-    constexpr size_t kRun = 2048;
     CgatsSets sets(&lines, in, "", error);
     std::vector<std::string_view> cells;
     std::vector<std::string> own(fields.size());  // the cells the output makes

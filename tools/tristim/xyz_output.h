@@ -3,13 +3,13 @@
 #pragma once
 
 #include <functional>
-#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "colorimetry.h"
 #include "comparison.h"
+#include "json_text.h"
 #include "spectra.h"
 #include "uncertainty.h"
 
@@ -43,8 +43,10 @@ struct XyzHeader {
 // quote or a line break.
 std::string CsvCell(const std::string& s);
 
-// Each appends its form to *out.
-void WriteTable(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r, std::string* out);
+// The table, handed to put in order a few thousand lines at a time (as
+// WriteCsvRows, WriteJson and WriteCgats hand theirs).
+void WriteTable(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r,
+                const std::function<void(const std::string&)>& put);
 // Samples [from, to); the header line with the first. comparison, u: as
 // XyzHeader's.
 void WriteCsv(const Spectra& file, const std::vector<SampleResult>& r, size_t from, size_t to, std::string* out,
@@ -54,10 +56,13 @@ void WriteCsv(const Spectra& file, const std::vector<SampleResult>& r, size_t fr
 void WriteCsvRows(const Spectra& file, const std::vector<SampleResult>& r,
                   const std::function<void(const std::string&)>& put, const Comparison* comparison = nullptr,
                   const std::vector<SampleUncertainty>* u = nullptr);
-void WriteJson(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r, std::string* out);
-// A sample's JSON item begun: "id" and "name" (null where the file has
-// none), then X, Y, Z, x, y; the xyz and source commands add the rest.
-void JsonSampleHead(const Spectra& file, size_t s, const Xyz& v, double x, double y, nlohmann::ordered_json* item);
+// One JSON document: "header", then "samples", one object each.
+void WriteJson(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r,
+               const std::function<void(const std::string&)>& put);
+// A sample's JSON object opened: "id" and "name" (null where the file has
+// none), then X, Y, Z, x, y; the xyz and source commands add the rest and
+// close it.
+void JsonSampleHead(const Spectra& file, size_t s, const Xyz& v, double x, double y, JsonWriter* json);
 // CGATS input (source holds its text) keeps every keyword and field and gains
 // or replaces XYZ_X XYZ_Y XYZ_Z LAB_L LAB_A LAB_B (and, with uncertainties,
 // XYZ_X_U XYZ_Y_U XYZ_Z_U XYZ_R_XY XYZ_R_XZ XYZ_R_YZ LAB_L_U LAB_A_U LAB_B_U); other input becomes a new

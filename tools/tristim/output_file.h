@@ -1,0 +1,52 @@
+// Where the results go: standard output, or --output FILE. FILE never
+// names an input of the run. A regular FILE (or one not there yet) is
+// written to a temporary file beside it, which is renamed over FILE only
+// once the results are complete: a run that fails, or is stopped by SIGINT,
+// SIGTERM or SIGHUP, leaves FILE as it was and no temporary file behind.
+// FIFOs, terminals and devices are written directly.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tristim::cli {
+
+struct Options;
+
+// The files a run reads ("-" for standard input), as given.
+std::vector<std::string> InputsOf(const Options& o);
+
+// The first of inputs that is the file output names: the same file by
+// device and inode (on Windows by volume serial number and file index), so
+// also through symbolic and hard links; "-" is standard input, whatever it
+// was opened from. Empty where none is.
+std::string InputNamedBy(const std::string& output, const std::vector<std::string>& inputs);
+
+class OutputFile {
+  public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();  // a temporary file not renamed into place is removed
+
+    // Opens path, or standard output for "". False with the system's reason
+    // in *error.
+    bool Open(const std::string& path, std::string* error);
+    void Put(std::string_view text);
+    // The results are complete: written out, and the temporary file renamed
+    // over the output. False with the system's reason in *error.
+    bool Commit(std::string* error);
+
+  private:
+    void Discard();
+
+    std::FILE* f_ = stdout;
+    std::string path_;  // the file written; through links, their target
+    std::string temp_;  // the temporary file beside it, empty where path_ is written directly
+    bool failed_ = false;
+    int error_ = 0;
+};
+
+}  // namespace tristim::cli
