@@ -102,32 +102,33 @@ void PrefaultForWriting(void* p, size_t bytes) {
 bool LoadInput(const std::string& path, const std::string& shown_path, size_t max_input, InputText* out,
                std::string* error) {
 #if !defined(_WIN32)
-    // A regular file is read whole at the size fstat gives, into pages
-    // mapped in one call, whatever --max-input says (as much memory as a
-    // mapping of it would take); a file that shrinks meanwhile gives what it
-    // still held. It is read, not mapped: another process that truncates a
-    // mapped file makes its reader fail with SIGBUS.
+    // A regular file is read whole at the size fstat gives, whatever
+    // --max-input says (as much memory as a mapping of it would take); a
+    // file that shrinks meanwhile gives what it still held. It is read, not
+    // mapped: another process that truncates a mapped file makes its reader
+    // fail with SIGBUS.
     const int fd = path == "-" ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
         const size_t size = static_cast<size_t>(st.st_size);
         out->held.reset(new char[size + 1]);
         PrefaultForWriting(out->held.get(), size + 1);
-        size_t got = 0;
-        while (got < size) {
-            const ssize_t n = read(fd, out->held.get() + got, size - got);
+        size_t held = 0;
+        while (held < size) {
+            const ssize_t n = read(fd, out->held.get() + held, size - held);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 *error = "cannot read " + Shown(shown_path) + ": " + std::strerror(errno);
                 close(fd);
+                out->held.reset();
                 return false;
             }
             if (n == 0) break;
-            got += static_cast<size_t>(n);
+            held += static_cast<size_t>(n);
         }
         close(fd);
-        out->held[got] = '\0';
-        out->held_size = got;
+        out->held[held] = '\0';
+        out->held_size = held;
         return true;
     }
     if (fd >= 0) close(fd);
