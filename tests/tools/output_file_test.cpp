@@ -106,6 +106,8 @@ const OutputIsInput kOutputIsInput[] = {
      }},
 };
 
+void PrintTo(const OutputIsInput& c, std::ostream* os) { *os << c.name; }
+
 class OutputNamesAnInput : public ::testing::TestWithParam<OutputIsInput> {};
 
 TEST_P(OutputNamesAnInput, IsRefusedAndTheInputKept) {
@@ -143,6 +145,8 @@ const FailedRun kFailedRuns[] = {
     // Writing fails part of the way (EFBIG past the file size limit).
     {"WriteFailsPartOfTheWay", {"--json"}, 3, "cannot write", true},
 };
+
+void PrintTo(const FailedRun& c, std::ostream* os) { *os << c.name; }
 
 class FailedRunBesideOutput : public ::testing::TestWithParam<FailedRun> {};
 

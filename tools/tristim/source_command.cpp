@@ -84,9 +84,6 @@ std::string Cell(double v, bool present, int decimals, int width) {
     return present ? Fixed(v, decimals, width) : std::string(static_cast<size_t>(width) - 1, ' ') + "-";
 }
 
-// The samples of an output made before they are handed on.
-constexpr size_t kRun = 2048;
-
 // Each form handed to put in order, a few thousand samples at a time.
 using Put = std::function<void(const std::string&)>;
 
@@ -117,10 +114,7 @@ void WriteSourceTable(const std::vector<std::string>& comments, const std::vecto
                 Cell(r.cri.ra, r.has_cri, 1, 5);
         for (size_t i = 0; i < kTestColours; ++i) *out += "  " + Cell(r.cri.r[i], r.has_cri, 1, 5);
         *out += "\n";
-        if ((s + 1) % kRun == 0) {
-            put(text);
-            text.clear();
-        }
+        HandOnRun(s, &text, put);
     }
     put(text);
 }
@@ -142,10 +136,7 @@ void WriteSourceCsv(const Spectra& f, const std::vector<SourceResult>& rows, con
         *out += cell(r.cct.cct, r.cct.found) + cell(r.cct.duv, r.cct.found) + cell(r.cri.ra, r.has_cri);
         for (size_t i = 0; i < kTestColours; ++i) *out += cell(r.cri.r[i], r.has_cri);
         *out += "\n";
-        if ((s + 1) % kRun == 0) {
-            put(text);
-            text.clear();
-        }
+        HandOnRun(s, &text, put);
     }
     put(text);
 }
@@ -185,10 +176,7 @@ void WriteSourceJson(const std::string& observer, const std::vector<std::string>
         else j.Key("reference").Null();
         j.Key("notes").Strings(r.notes.data(), r.notes.data() + r.notes.size());
         j.Close();
-        if ((s + 1) % kRun == 0) {
-            put(text);
-            text.clear();
-        }
+        HandOnRun(s, &text, put);
     }
     j.Close();
     j.Close();

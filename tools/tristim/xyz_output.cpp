@@ -17,9 +17,6 @@ namespace tristim::cli {
 
 namespace {
 
-// The samples of an output made before they are handed on.
-constexpr size_t kRun = 2048;
-
 // The bytes that make a CSV cell quoted.
 bool NeedsQuotes(char c) { return c == ',' || c == '"' || c == '\n'; }
 
@@ -100,10 +97,7 @@ void WriteTable(const XyzHeader& h, const Spectra& file, const std::vector<Sampl
             for (int k = 0; k < kUncertaintyCount; ++k) *out += "  " + Value(u[k], k < 6 ? 4 : 3, 9);
         }
         *out += "\n";
-        if ((s + 1) % kRun == 0) {  // handed on a few thousand lines at a time
-            put(text);
-            text.clear();
-        }
+        HandOnRun(s, &text, put);
     }
     put(text);
 }
@@ -256,10 +250,7 @@ void WriteJson(const XyzHeader& h, const Spectra& file, const std::vector<Sample
             for (int k = 0; k < kUncertaintyCount; ++k) j.Key(kUncertaintyNames[k]).Number(u[k]);  // NaN: null
         }
         j.Close();
-        if ((s + 1) % kRun == 0) {
-            put(text);
-            text.clear();
-        }
+        HandOnRun(s, &text, put);
     }
     j.Close();
     j.Close();
@@ -413,10 +404,7 @@ bool WriteCgats(const XyzHeader& h, std::string_view source, const Spectra& file
             AppendWord(row[f], &text);
         }
         text += '\n';
-        if ((s + 1) % kRun == 0) {
-            put(text);
-            text.clear();
-        }
+        HandOnRun(s, &text, put);
     }
     text += "END_DATA\n";
     put(text);

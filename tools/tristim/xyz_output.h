@@ -39,6 +39,16 @@ struct XyzHeader {
     const std::vector<SampleUncertainty>* uncertainty = nullptr;
 };
 
+// An output handed on as it is made: after sample s, *text is handed to put
+// and cleared every kRun samples, so that a big file's output is never held
+// whole.
+constexpr size_t kRun = 2048;
+inline void HandOnRun(size_t s, std::string* text, const std::function<void(const std::string&)>& put) {
+    if ((s + 1) % kRun != 0) return;
+    put(*text);
+    text->clear();
+}
+
 // A CSV cell: the text, quoted (quotes doubled) where it holds a comma, a
 // quote or a line break.
 std::string CsvCell(const std::string& s);
