@@ -360,9 +360,10 @@ int PrepareComparison(const Options& o, const WeightTable& w, const Spectra& fil
         c->reference = LabOf(XyzOfSample(other, other_plan, standard, w, &y, &r), w.white);
         c->reference_shown = "sample " + Shown(other.Label(standard)) + " of " + Shown(other_shown);
     }
-    if (co.also_under != 0) {
+    if (c->Under2()) {  // resolved and weighted as --illuminant is, at the run's pitch
         Options under = o;
         under.illuminant = co.also_under;
+        under.illuminant_text = co.also_under_text;
         under.illuminant_file.clear();
         WeightTable w2;
         if (const int rc = GetWeights(under, &w2)) return rc;

@@ -29,7 +29,7 @@ struct CompareOptions {
     bool textiles = false;    // --de94 textiles
     double tolerance = 0;     // 0: no check
     Formula formula = Formula::kDe00;
-    int also_under = 0;       // a library illuminant id, or 0
+    int also_under = 0;       // --also-under's library illuminant id, where also_under_text is given
 };
 
 // Checks the texts and fills in the rest; throws UsageError.
@@ -58,7 +58,7 @@ struct Comparison {
     std::vector<double> u_de;
     std::vector<char> u_not_linear;
 
-    bool Under2() const { return options->also_under != 0; }
+    bool Under2() const { return !options->also_under_text.empty(); }
     bool Checked() const { return options->tolerance > 0; }
     bool Uncertain() const { return !u_de.empty(); }
 };

@@ -337,10 +337,13 @@ Options ParseArguments(int argc, char** argv) {
             arg.erase(eq);
             has_value = true;
         }
+        // An empty value is refused, never taken for "not given": a script's
+        // unset variable must not drop a check or a standard in silence.
         auto take = [&]() {
-            if (has_value) return value;
-            if (i + 1 >= argc) throw UsageError{arg + " needs a value"};
-            return std::string(argv[++i]);
+            if (!has_value && i + 1 >= argc) throw UsageError{arg + " needs a value"};
+            std::string text = has_value ? value : std::string(argv[++i]);
+            if (Trim(text).empty()) throw UsageError{arg + " needs a value, got an empty one"};
+            return text;
         };
         auto flag = [&](bool* b) {
             if (has_value) throw UsageError{arg + " takes no value"};

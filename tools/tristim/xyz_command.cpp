@@ -68,9 +68,28 @@ int CloseSink(const Options& o, Sink* sink) {
     return kExitOk;
 }
 
+// The pitches a light source of the run has weights at: the 5 nm and 1 nm
+// weights come from a spectrum, so one the library holds as tables alone has
+// its 10 nm sets only; F12 by name its 1 nm sets and the 5 nm ones formed
+// from them only (id 11 at 10 nm is another lamp). An id with no sets at all
+// is left to the weights' own refusal.
+enum class Pitches { kAny, kTenOnly, kNotTen };
+
+Pitches PitchesOf(int id, const std::string& name, bool user) {
+    StoredSpectrum spectrum;
+    Xyz white;
+    if (user) return Pitches::kAny;
+    if (!FetchSpectrum(id, &spectrum)) return FetchWhitePoint(1, id, 10, &white) ? Pitches::kTenOnly : Pitches::kAny;
+    return id == 11 && ParseIlluminantName(name) == 11 ? Pitches::kNotTen : Pitches::kAny;
+}
+
+constexpr int kNoCommonPitch = -1;
+
 // The pitch of the weights: the one asked, or the one the data's interval
-// picks (10, 5 or 1 nm; 1 nm for any other), with why. 0 where the data
-// cannot take the pitch asked (--pitch 5 with data not every 5 nm).
+// picks (10, 5 or 1 nm; 1 nm for any other), with why; where the light source
+// or --also-under's has no weights there, the pitch both have, for the whole
+// run. 0 where the data cannot take the pitch asked (--pitch 5 with data not
+// every 5 nm), kNoCommonPitch where no pitch serves both light sources.
 int PitchFor(const Options& o, const std::vector<double>& nm, std::string* why) {
     const int interval = GridInterval(nm);
     if (o.pitch == 5 && interval != 5) return 0;
@@ -78,18 +97,25 @@ int PitchFor(const Options& o, const std::vector<double>& nm, std::string* why) 
     *why = o.pitch != kPitchAuto ? "--pitch " + std::to_string(o.pitch)
            : interval != 0       ? "the data is every " + std::to_string(interval) + " nm"
                                  : "the data is at another interval, brought to 1 nm";
-    // The 5 nm and 1 nm weights come from a spectrum: a light source the
-    // library holds as tables alone has its 10 nm sets.
-    StoredSpectrum spectrum;
-    if (pitch != 10 && (o.pitch == kPitchAuto || o.pitch == 5) && o.illuminant_file.empty() &&
-        !FetchSpectrum(o.illuminant, &spectrum)) {
+    const CompareOptions& c = o.compare;
+    const bool second = !c.also_under_text.empty();
+    const Pitches first_has = PitchesOf(o.illuminant, o.illuminant_text, !o.illuminant_file.empty()),
+                  second_has = second ? PitchesOf(c.also_under, c.also_under_text, false) : Pitches::kAny;
+    const auto any = [&](Pitches p) { return first_has == p || second_has == p; };
+    if (any(Pitches::kTenOnly) && any(Pitches::kNotTen)) return kNoCommonPitch;
+    if (pitch != 10 && (o.pitch == kPitchAuto || o.pitch == 5) && any(Pitches::kTenOnly)) {
         pitch = 10;
-        *why += "; " + IlluminantLabel(o.illuminant, 10) + " has weight tables but no spectrum in the library, so "
-                "its 10 nm sets serve";
+        *why += first_has == Pitches::kTenOnly
+                    ? "; " + IlluminantLabel(o.illuminant, 10) +
+                          " has weight tables but no spectrum in the library, so its 10 nm sets serve"
+                    : "; --also-under " + IlluminantLabel(c.also_under, 10) +
+                          " has weight tables but no spectrum in the library, so the 10 nm sets serve the whole run";
     }
-    if (pitch == 10 && o.pitch == kPitchAuto && o.illuminant == 11 && ParseIlluminantName(o.illuminant_text) == 11) {
-        pitch = 1;  // id 11 at 10 nm is another lamp
-        *why += "; F12's weights are at 1 nm, the data brought to 1 nm";
+    if (pitch == 10 && o.pitch == kPitchAuto && any(Pitches::kNotTen)) {
+        pitch = 1;
+        *why += first_has == Pitches::kNotTen ? "; F12's weights are at 1 nm, the data brought to 1 nm"
+                                              : "; --also-under F12: F12's weights are at 1 nm, the whole run "
+                                                "brought to 1 nm";
     }
     return pitch;
 }
@@ -99,6 +125,17 @@ int PickPitch(const Options& o, const std::vector<double>& nm, const std::string
               XyzHeader* header) {
     std::string why;
     *pitch = PitchFor(o, nm, &why);
+    if (*pitch == kNoCommonPitch) {  // each named at the pitch it has
+        const auto label = [](int id, const std::string& name, bool user) {
+            return IlluminantLabel(id, PitchesOf(id, name, user) == Pitches::kNotTen ? 1 : 10);
+        };
+        std::fprintf(stderr,
+                     "tristim: no pitch has weights for both %s and --also-under %s: F12's are at 1 nm (and the "
+                     "5 nm ones formed from them), a light source held as tables alone has its 10 nm sets only\n",
+                     label(o.illuminant, o.illuminant_text, false).c_str(),
+                     label(o.compare.also_under, o.compare.also_under_text, false).c_str());
+        return kExitNoData;
+    }
     if (*pitch == 0) {
         const int interval = GridInterval(nm);
         return InputError(Shown(shown) + ": --pitch 5 takes data every 5 nm on the 5 nm grid; " +
@@ -258,7 +295,7 @@ int ComputeXyz(const Options& o) {
     const bool early = !values_written && o.bandpass == Bandpass::kCorrected && !o.with_uncertainty &&
                        o.bundled_observer == nullptr && o.observer_file.empty() && o.illuminant_file.empty() &&
                        !(o.observer >= 10 && o.observer <= 12) && !(o.illuminant == 11 && early_pitch == 10) &&
-                       o.compare.also_under == 0 &&
+                       o.compare.also_under_text.empty() &&
                        StartLibrary() && FetchWeightTable(o.observer, o.illuminant, early_pitch, &w);
     RowWeights sum_with;
     if (early) sum_with = {w.NmAt(0), w.pitch, w.NmAt(w.y.size() - 1), w.x.data(), w.y.data(), w.z.data()};
