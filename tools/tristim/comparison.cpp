@@ -1,6 +1,7 @@
 #include "comparison.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -68,9 +69,14 @@ void ResolveComparison(CompareOptions& c) {
     if (!c.formula_text.empty() && c.tolerance_text.empty()) throw UsageError{"--formula goes with --tolerance"};
     double lab[3];
     if (!c.lab_text.empty()) {
-        if (!ReadNumbers(c.lab_text, ',', 3, false, lab))
-            throw UsageError{"--reference-lab takes L*,a*,b* (three numbers, e.g. 50,0,-20), got '" +
-                             Shown(c.lab_text) + "'"};
+        // L* 100 is the perfect white and real colours' a*, b* lie within
+        // +-200: the range is wide of both, and keeps every formula finite.
+        constexpr double kMost = 1000;
+        if (!ReadNumbers(c.lab_text, ',', 3, false, lab) || !(lab[0] >= 0 && lab[0] <= kMost) ||
+            !(std::fabs(lab[1]) <= kMost && std::fabs(lab[2]) <= kMost))
+            throw UsageError{"--reference-lab takes L*,a*,b* (three numbers, e.g. 50,0,-20; L* from 0 to " +
+                             ShortestText(kMost) + ", a* and b* from -" + ShortestText(kMost) + " to " +
+                             ShortestText(kMost) + "), got '" + Shown(c.lab_text) + "'"};
         c.lab = {lab[0], lab[1], lab[2]};
         if (!c.also_under_text.empty())
             throw UsageError{"--also-under needs a spectrum as the standard (--reference or --reference-file), "
@@ -237,6 +243,12 @@ std::string CsvHeads(const Comparison& c) {
     if (c.Uncertain()) t += ",u flag";
     if (c.Checked()) t += ",result";
     return t;
+}
+
+bool FiniteDifferences(const Comparison& c, size_t s) {
+    double v[kMostValues];
+    const size_t n = Values(c, s, v);
+    return std::all_of(v, v + n, [](double x) { return std::isfinite(x); });
 }
 
 char* CsvCells(const Comparison& c, size_t s, char* p) {

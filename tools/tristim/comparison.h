@@ -94,6 +94,8 @@ std::string CsvHeads(const Comparison& c);
 constexpr size_t kMostValues = 2 * 11 + 3 + 1;  // the differences under two lights, L*a*b*, u(ΔE)
 constexpr size_t kCsvRoom = kMostValues * 25 + 64;
 char* CsvCells(const Comparison& c, size_t s, char* p);
+// Whether every value of a sample's columns is finite.
+bool FiniteDifferences(const Comparison& c, size_t s);
 // CGATS: the added fields' names and one sample's values as numbers
 // (shortest form; the last, with a tolerance, "pass" or "fail"), in order.
 std::vector<std::string> CgatsFields(const Comparison& c);

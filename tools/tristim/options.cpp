@@ -382,15 +382,18 @@ Options ParseArguments(int argc, char** argv) {
 
 namespace {
 
-// "0.002" or "1%": a value of 0 or more, relative with %.
-bool ParseUncertainty(const std::string& text, UncertaintyValue* out) {
+// "0.002" or "1%": a value from 0 to kMostUncertainty, relative with %;
+// both uncertainty options read theirs here and refuse with the same words.
+void ParseUncertainty(const char* option, const std::string& text, UncertaintyValue* out) {
     std::string_view t = Trim(text);
     out->relative = !t.empty() && t.back() == '%';
     if (out->relative) t.remove_suffix(1);
     double v = 0;
-    if (t.empty() || ParseNumber(Trim(t), &v) != NumberRead::kOk || !(v >= 0) || !std::isfinite(v)) return false;
+    if (t.empty() || ParseNumber(Trim(t), &v) != NumberRead::kOk || !(v >= 0 && v <= kMostUncertainty))
+        throw UsageError{std::string(option) + " takes " + (std::strcmp(option, "--uncertainty") == 0 ? "a FILE, or " : "") +
+                         "a value from 0 to " + ShortestText(kMostUncertainty) + " on the data's scale, or with % from 0 to " +
+                         ShortestText(kMostUncertainty) + " % of the reading, got '" + Shown(text) + "'"};
     out->value = out->relative ? v / 100 : v;
-    return true;
 }
 
 void ResolveObserver(Options& o, bool file_allowed) {
@@ -474,9 +477,7 @@ void Resolve(Options& o) {
     refuse(c != "xyz" && !o.uncertainty_text.empty(), "--uncertainty");
     refuse(c != "xyz" && !o.uncertainty_correlated_text.empty(), "--uncertainty-correlated");
     if (!o.uncertainty_correlated_text.empty()) {
-        if (!ParseUncertainty(o.uncertainty_correlated_text, &o.uncertainty_correlated))
-            throw UsageError{"--uncertainty-correlated takes a value of 0 or more, with % for percent of the "
-                             "reading, got '" + Shown(o.uncertainty_correlated_text) + "'"};
+        ParseUncertainty("--uncertainty-correlated", o.uncertainty_correlated_text, &o.uncertainty_correlated);
         o.with_uncertainty = true;
     }
     if (!o.uncertainty_text.empty()) {  // a number (or one with %) is a value, anything else a file
@@ -484,9 +485,7 @@ void Resolve(Options& o) {
         double number = 0;
         const bool numeric = (!t.empty() && t.back() == '%') || ParseNumber(t, &number) == NumberRead::kOk;
         if (!numeric) o.uncertainty_file = o.uncertainty_text;
-        else if (!ParseUncertainty(o.uncertainty_text, &o.uncertainty))
-            throw UsageError{"--uncertainty takes a FILE, or a value of 0 or more, with % for percent of the "
-                             "reading, got '" + Shown(o.uncertainty_text) + "'"};
+        else ParseUncertainty("--uncertainty", o.uncertainty_text, &o.uncertainty);
         o.with_uncertainty = true;
     }
     if (o.csv + o.json + o.cgats > 1) throw UsageError{"give one of --csv, --json and --cgats"};

@@ -180,6 +180,12 @@ int ApplyBandpass(const Options& run, const std::string& shown, const GridPlan& 
     return kExitOk;
 }
 
+bool AllFinite(const double* v, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (!std::isfinite(v[i])) return false;
+    return true;
+}
+
 // Which channels have weights that add up to something: one whose weights
 // add up to 0 is 0 for every sample, and x, y and L*a*b* have no value.
 struct Defined {
@@ -373,6 +379,16 @@ int ComputeXyz(const Options& o) {
                        file.samples, w.x.data(), w.y.data(), w.z.data(), direct.size(), sums.data());
     }
     const std::vector<double>& summed = file.summed ? file.sums : sums;
+    // A result beyond the range of a double is refused, its cause named: the
+    // sample's largest value.
+    const auto too_large = [&](size_t s) {
+        if (file.summed && !read_whole()) return InputError(error);  // the message names the value
+        size_t largest = 0;
+        for (size_t b = 1; b < file.bands(); ++b)
+            if (std::fabs(file.At(s, b)) > std::fabs(file.At(s, largest))) largest = b;
+        return InputError(Shown(shown) + ": " + file.Where(s, largest) + ": the value " +
+                          ShortestText(file.At(s, largest) * file.scale) + " is too large to give a finite result");
+    };
     for (size_t s = 0; s < file.samples; ++s) {
         if (!summed.empty()) {
             rows.push_back({{summed[3 * s], summed[3 * s + 1], summed[3 * s + 2]}});
@@ -390,22 +406,20 @@ int ComputeXyz(const Options& o) {
             v.x = v.y = v.L = v.a = v.b = NAN;
         }
         const double all[] = {v.v.X, v.v.Y, v.v.Z, v.v.X + v.v.Y + v.v.Z, v.x, v.y, v.L, v.a, v.b};
-        bool finite = true;
-        for (size_t k = 0; k < (defined.all ? 9 : 4); ++k) finite = finite && std::isfinite(all[k]);
-        if (finite) continue;
-        if (file.summed && !read_whole()) return InputError(error);  // the message names the value
-        size_t largest = 0;
-        for (size_t b = 1; b < file.bands(); ++b)
-            if (std::fabs(file.At(s, b)) > std::fabs(file.At(s, largest))) largest = b;
-        return InputError(Shown(shown) + ": " + file.Where(s, largest) + ": the value " +
-                          ShortestText(file.At(s, largest) * file.scale) + " is too large to give a finite result");
+        if (!AllFinite(all, defined.all ? 9 : 4)) return too_large(s);
     }
 
     std::vector<SampleUncertainty> uncertainty;
     std::vector<XyzCovariance> covariances;
-    if (o.with_uncertainty)
+    if (o.with_uncertainty) {
         if (const int rc = Uncertainties(o, file, measured, plan, w, defined, rows, &header, &uncertainty, &covariances))
             return rc;
+        for (size_t s = 0; s < file.samples; ++s) {
+            const SampleUncertainty& u = uncertainty[s];
+            const double all[] = {u.uX, u.uY, u.uZ, u.uL, u.ua, u.ub};
+            if (!AllFinite(all, defined.all ? 6 : 3)) return too_large(s);
+        }
+    }
 
     header.observer = ObserverShown(run);
     header.illuminant = IlluminantShown(run);
@@ -432,6 +446,8 @@ int ComputeXyz(const Options& o) {
     if (o.compare.active) {
         if (const int rc = PrepareComparison(run, w, file, plan, rows, shown, &comparison)) return rc;
         if (o.with_uncertainty) UncertaintyOfDifferences(rows, covariances, w.white, &comparison, &header.notes);
+        for (size_t s = 0; defined.all && s < file.samples; ++s)
+            if (!FiniteDifferences(comparison, s)) return too_large(s);
         header.comparison = &comparison;
     }
 
