@@ -391,7 +391,7 @@ void ParseUncertainty(const char* option, const std::string& text, UncertaintyVa
     double v = 0;
     if (t.empty() || ParseNumber(Trim(t), &v) != NumberRead::kOk || !(v >= 0 && v <= kMostUncertainty))
         throw UsageError{std::string(option) + " takes " + (std::strcmp(option, "--uncertainty") == 0 ? "a FILE, or " : "") +
-                         "a value from 0 to " + ShortestText(kMostUncertainty) + " on the data's scale, or with % from 0 to " +
+                         "a value of 0 or more: at most " + ShortestText(kMostUncertainty) + " on the data's scale, or with % at most " +
                          ShortestText(kMostUncertainty) + " % of the reading, got '" + Shown(text) + "'"};
     out->value = out->relative ? v / 100 : v;
 }
