@@ -18,19 +18,20 @@ namespace {
 
 Output Tristim(const std::vector<std::string>& args) { return RunProgram(TRISTIM_CLI, args); }
 
-// Three reflectance spectra every 10 nm from 400 to 700 nm, a sample per
-// row; "big" holds scale (a percent file's values) at 400 nm.
-std::string Batch(const std::string& big = "") {
+// Reflectance spectra in percent every 10 nm from 400 to 700 nm, a sample
+// per row ("std", "a", "b", or the first of them); sample big_at has the
+// value big at 400 nm where one is given.
+std::string Batch(const std::string& big = "", int big_at = 1, int samples = 3) {
     std::string csv = "id,name";
     for (int nm = 400; nm <= 700; nm += 10) csv += "," + std::to_string(nm) + "nm";
     csv += "\n";
     const char* names[] = {"std", "a", "b"};
-    for (int s = 0; s < 3; ++s) {
+    for (int s = 0; s < samples; ++s) {
         csv += std::to_string(s + 1) + "," + names[s];
         for (int nm = 400; nm <= 700; nm += 10) {
             char cell[32];
             std::snprintf(cell, sizeof cell, ",%.4f", 30 + 20 * std::sin(nm / 50.0 + s));
-            csv += s == 1 && nm == 400 && !big.empty() ? "," + big : cell;
+            csv += s == big_at && nm == 400 && !big.empty() ? "," + big : cell;
         }
         csv += "\n";
     }
@@ -120,6 +121,14 @@ const Refusal kRefusals[] = {
     {"HugeValueWithUncertainty", Xyz({"--uncertainty", "1%"}), Batch("1e200"), 2, "the value 1e+200"},
     {"HugeValueWithCorrelatedUncertainty", Xyz({"--uncertainty-correlated", "1%"}), Batch("1e200"), 2,
      "the value 1e+200"},
+    {"De00WeightTiny", Xyz({"--reference", "std", "--de00", "1e-308:1:1"}), Batch(), 2, "--de00"},
+    {"De00WeightHuge", Xyz({"--reference", "std", "--de00", "1:1e300:1"}), Batch(), 2, "--de00"},
+    {"CmcWeightTiny", Xyz({"--reference", "std", "--cmc", "1e-308:1"}), Batch(), 2, "--cmc"},
+    // A huge standard is the cause, not the first sample compared with it.
+    {"HugeStandardOfTheFile", Xyz({"--reference", "b"}), Batch("1e200", 2), 2,
+     "line 4, column 3: the value 1e+200"},
+    {"HugeStandardOfAnotherFile", Xyz({"--reference-file", "@u"}), Batch(), 2,
+     "-2.csv: line 2, column 3: the value 1e+200", Batch("1e200", 0, 1)},
     {"IlluminantFileHuge", {"xyz", "@", "--observer", "1931", "--illuminant-file", "@u", "--percent"}, Batch(), 2,
      "1e+308", FlatSource("1e308")},
     {"IlluminantFileDenormal", {"xyz", "@", "--observer", "1931", "--illuminant-file", "@u", "--percent"}, Batch(),

@@ -88,15 +88,21 @@ void ResolveComparison(CompareOptions& c) {
             throw UsageError{"--de94 takes graphic or textiles, got '" + Shown(c.de94_text) + "'"};
         if (c.textiles) c.params.de94_kL = 2, c.params.de94_K1 = 0.048, c.params.de94_K2 = 0.014;
     }
+    // The formulas' weights: the published ones are 1 and 2; the range is
+    // wide of them, and keeps every difference finite.
+    const auto weights = [](const double* v, size_t n) {
+        return std::all_of(v, v + n, [](double x) { return x >= 0.01 && x <= 100; });
+    };
     if (!c.de00_text.empty()) {
-        if (!ReadNumbers(c.de00_text, ':', 3, true, lab))
-            throw UsageError{"--de00 takes kL:kC:kH (three numbers above 0, e.g. 2:1:1), got '" +
+        if (!ReadNumbers(c.de00_text, ':', 3, true, lab) || !weights(lab, 3))
+            throw UsageError{"--de00 takes kL:kC:kH (three numbers above 0, from 0.01 to 100, e.g. 2:1:1), got '" +
                              Shown(c.de00_text) + "'"};
         c.params.de00_kL = lab[0], c.params.de00_kC = lab[1], c.params.de00_kH = lab[2];
     }
     if (!c.cmc_text.empty()) {
-        if (!ReadNumbers(c.cmc_text, ':', 2, true, lab))
-            throw UsageError{"--cmc takes l:c (two numbers above 0, e.g. 2:1), got '" + Shown(c.cmc_text) + "'"};
+        if (!ReadNumbers(c.cmc_text, ':', 2, true, lab) || !weights(lab, 2))
+            throw UsageError{"--cmc takes l:c (two numbers above 0, from 0.01 to 100, e.g. 2:1), got '" +
+                             Shown(c.cmc_text) + "'"};
         c.params.cmc_l = lab[0], c.params.cmc_c = lab[1];
     }
     if (!c.tolerance_text.empty() && !ReadNumbers(c.tolerance_text, ' ', 1, true, &c.tolerance))
@@ -371,6 +377,9 @@ int PrepareComparison(const Options& o, const WeightTable& w, const Spectra& fil
         standard_plan = &other_plan;
         c->reference = LabOf(XyzOfSample(other, other_plan, standard, w, &y, &r), w.white);
         c->reference_shown = "sample " + Shown(other.Label(standard)) + " of " + Shown(other_shown);
+        const Difference itself = Differences(PrepareStandard(c->reference, co.params), c->reference, co.params);
+        if (!std::isfinite(FormulaValue(Formula::kDe00, itself) + FormulaValue(Formula::kCmc, itself)))
+            return InputError(TooLarge(other_shown, other, standard));
     }
     if (c->Under2()) {  // resolved and weighted as --illuminant is, at the run's pitch
         Options under = o;

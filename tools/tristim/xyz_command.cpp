@@ -272,6 +272,14 @@ int Uncertainties(const Options& o, const Spectra& file, const std::vector<doubl
 
 }  // namespace
 
+std::string TooLarge(const std::string& shown, const Spectra& file, size_t s) {
+    size_t largest = 0;
+    for (size_t b = 1; b < file.bands(); ++b)
+        if (std::fabs(file.At(s, b)) > std::fabs(file.At(s, largest))) largest = b;
+    return Shown(shown) + ": " + file.Where(s, largest) + ": the value " +
+           ShortestText(file.At(s, largest) * file.scale) + " is too large to give a finite result";
+}
+
 std::string OutsideWeights(const std::string& shown, const Spectra& file, const WeightTable& w) {
     const int first = w.NmAt(0), last = w.NmAt(w.y.size() - 1);
     if (file.nm.back() >= first && file.nm.front() <= last) return "";
@@ -379,15 +387,9 @@ int ComputeXyz(const Options& o) {
                        file.samples, w.x.data(), w.y.data(), w.z.data(), direct.size(), sums.data());
     }
     const std::vector<double>& summed = file.summed ? file.sums : sums;
-    // A result beyond the range of a double is refused, its cause named: the
-    // sample's largest value.
     const auto too_large = [&](size_t s) {
         if (file.summed && !read_whole()) return InputError(error);  // the message names the value
-        size_t largest = 0;
-        for (size_t b = 1; b < file.bands(); ++b)
-            if (std::fabs(file.At(s, b)) > std::fabs(file.At(s, largest))) largest = b;
-        return InputError(Shown(shown) + ": " + file.Where(s, largest) + ": the value " +
-                          ShortestText(file.At(s, largest) * file.scale) + " is too large to give a finite result");
+        return InputError(TooLarge(shown, file, s));
     };
     for (size_t s = 0; s < file.samples; ++s) {
         if (!summed.empty()) {
@@ -446,6 +448,10 @@ int ComputeXyz(const Options& o) {
     if (o.compare.active) {
         if (const int rc = PrepareComparison(run, w, file, plan, rows, shown, &comparison)) return rc;
         if (o.with_uncertainty) UncertaintyOfDifferences(rows, covariances, w.white, &comparison, &header.notes);
+        // The standard of the file first: where it is the cause, every
+        // sample's differences fail.
+        const size_t standard = comparison.reference_sample;
+        if (defined.all && standard != SIZE_MAX && !FiniteDifferences(comparison, standard)) return too_large(standard);
         for (size_t s = 0; defined.all && s < file.samples; ++s)
             if (!FiniteDifferences(comparison, s)) return too_large(s);
         header.comparison = &comparison;
