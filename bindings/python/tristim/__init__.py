@@ -18,11 +18,16 @@ Bad input raises ValueError before the library is called; missing data
 raises LookupError.
 """
 
+import logging
+
 from ._api import (CMF_PITCHES, WEIGHT_PITCHES, Cmf, PitchUnstableError, Spectrum, WeightSet, Xyz, cmf,
                    illuminants, observers, register_white_point, set_illuminant, set_observer, set_weights,
                    spectrum, weight_count, weights, white_point)
 from ._native import LibraryNotFoundError
 from .colour import Note, xyz, xyz_on_weights, xyz_to_lab, xyz_to_srgb, xyz_to_xyy
+
+# The notes of xyz() go to this logger at debug level; nothing is shown unless the caller asks.
+logging.getLogger(__name__).addHandler(logging.NullHandler())
 
 __version__ = "1.0.1"
 
