@@ -14,8 +14,11 @@ Illuminants: 1-28 built in (4 is D65, 1 is A), 40-42 user.
 The library is found through TRISTIM_LIBRARY (a path), then next to this
 package, then the system's search; it is loaded and started on first use,
 with a pitch of this process's own unless TRISTIM_SHARED_BLOCK is set.
-Bad input raises ValueError before the library is called; missing data
-raises LookupError.
+Values that are no real numbers (complex, boolean, string, object or masked
+arrays or items) raise TypeError, other bad input ValueError, before the
+library is called; missing data raises LookupError. xyz() says what it did
+in its result's notes and to the logger "tristim" at debug level; it warns
+(tristim.Note) only of unusual data.
 """
 
 import logging
