@@ -370,6 +370,9 @@ class Reader {
             double nm = 0;
             if (ParseNumber(cell, &nm) != NumberRead::kOk)
                 return Fail("column 1: wavelength '" + ShownCell(cell) + "' is not a number");
+            if (!InWavelengthRange(nm))
+                return Fail("column 1: wavelength '" + ShownCell(cell) + "' is out of range (" + kWavelengthRange +
+                            ")");
             if (!out_.nm.empty() && nm <= out_.nm.back())
                 return Fail("wavelength " + ShownCell(cell) + " nm does not increase (previous row " +
                             ShortestText(out_.nm.back()) + " nm)");
