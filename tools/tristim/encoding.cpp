@@ -64,19 +64,22 @@ bool Utf16ToUtf8(std::string_view units, bool big_endian, std::string* out, size
     return true;
 }
 
-// Which of every 4 bytes at the start are all NUL, bit i for byte i of 4,
-// over the first 64 bytes (whole groups of 4, or of 2 in a shorter text).
-// 0 where none is: text that has no NUL near its start is no UTF-16 or
-// UTF-32 of the characters a measurement file starts with.
+// Which of every 4 bytes at the start are NUL (three times in four at
+// least: a character beyond Latin-1 is not), bit i for byte i of 4, over the
+// first 64 bytes (whole groups of 4, or of 2 in a shorter text). 0 where
+// none is: text that has no NUL near its start is no UTF-16 or UTF-32 of the
+// characters a measurement file starts with.
 unsigned NulPattern(std::string_view bytes) {
     const size_t n = bytes.size() < 64 ? bytes.size() : 64;
     if (std::memchr(bytes.data(), '\0', n) == nullptr) return 0;
     const size_t group = n >= 4 ? 4 : 2;
-    unsigned all_nul = group == 4 ? 0xF : 0x3;
-    for (size_t i = 0; i + group <= n; i += group)
-        for (size_t k = 0; k < group; ++k)
-            if (bytes[i + k] != '\0') all_nul &= ~(1u << k);
-    return group == 2 ? all_nul | all_nul << 2 : all_nul;
+    size_t nul[4] = {0, 0, 0, 0}, groups = 0;
+    for (size_t i = 0; i + group <= n; i += group, ++groups)
+        for (size_t k = 0; k < group; ++k) nul[k] += bytes[i + k] == '\0';
+    unsigned pattern = 0;
+    for (size_t k = 0; k < 4; ++k)
+        if (groups > 0 && 4 * nul[k % group] >= 3 * groups) pattern |= 1u << k;
+    return pattern;
 }
 
 }  // namespace
