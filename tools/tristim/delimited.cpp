@@ -5,8 +5,9 @@
 //   ("380", "380nm", "nm380", "R380", "SPEC_380", ...), optional id and name
 //   columns, then one row per sample.
 // Cells are separated by commas (tabs when the header has no comma); spaces
-// around a cell, a UTF-8 byte-order mark, blank lines and CRLF line ends are
-// ignored, and a cell may be quoted ("" for a quote inside).
+// around a cell, a UTF-8 byte-order mark and blank lines are ignored, lines
+// end in LF, CRLF or CR (tokens.h), and a cell may be quoted ("" for a quote
+// inside).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
