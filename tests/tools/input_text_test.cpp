@@ -139,7 +139,7 @@ TEST(Utf16, WithByteOrderMarkReadsAsUtf8) {
 TEST(Utf16, WithoutByteOrderMarkAndUtf32Refused) {
     struct Case {
         const char* encoding;
-        const char* mark;  // written before the text
+        std::string mark;  // written before the text
         const char* words[2];
     };
     const Case kCases[] = {
@@ -147,13 +147,12 @@ TEST(Utf16, WithoutByteOrderMarkAndUtf32Refused) {
         {"UTF-16BE", "", {"UTF-16 (big-endian) without a byte-order mark", "every second byte is NUL"}},
         {"UTF-32LE", "", {"UTF-32", "three bytes of every four are NUL"}},
         {"UTF-32BE", "", {"UTF-32", "three bytes of every four are NUL"}},
-        {"UTF-32LE", "\xFF\xFE\x00\x00", {"UTF-32", "byte-order mark: FF FE 00 00"}},
-        {"UTF-32BE", "\x00\x00\xFE\xFF", {"UTF-32", "byte-order mark: 00 00 FE FF"}},
+        {"UTF-32LE", std::string("\xFF\xFE\0\0", 4), {"UTF-32", "byte-order mark: FF FE 00 00"}},
+        {"UTF-32BE", std::string("\0\0\xFE\xFF", 4), {"UTF-32", "byte-order mark: 00 00 FE FF"}},
     };
     for (const Case& c : kCases) {
-        SCOPED_TRACE(std::string(c.encoding) + (c.mark[0] != '\0' || c.mark[2] != '\0' ? " with its mark" : ""));
-        const std::string mark(c.mark, c.mark[0] == '\0' && c.mark[2] == '\0' ? 0 : 4);
-        const Output run = Xyz(mark + Encoded(WavelengthRowsCsv(), c.encoding), "encoded.csv");
+        SCOPED_TRACE(std::string(c.encoding) + (c.mark.empty() ? "" : " with its mark"));
+        const Output run = Xyz(c.mark + Encoded(WavelengthRowsCsv(), c.encoding), "encoded.csv");
         EXPECT_EQ(run.code, 2);
         for (const char* word : c.words) EXPECT_NE(run.err.find(word), std::string::npos) << run.err;
     }
