@@ -13,6 +13,7 @@
 #include "colorimetry.h"
 #include "comparison.h"
 #include "conditions.h"
+#include "encoding.h"
 #include "grid.h"
 #include "library.h"
 #include "spectra.h"
@@ -301,9 +302,13 @@ int ComputeXyz(const Options& o) {
     // Where the pitch is the data's to pick, the 10 nm sets are the likely
     // ones; a file at another interval is read again.
     if (!LoadInput(path, shown, o.max_input, &input, &error)) return InputError(error);
+    // Decoded here, so that the CGATS output walks the text the reader read.
+    std::string converted;
+    std::string_view text;
+    if (!DecodeInput(input.View(), shown, &converted, &text, &error)) return InputError(error);
     // CGATS output writes a CGATS input's own sets again, but the values of
     // any other input: those are kept.
-    const bool values_written = o.format == Format::kCgats && !LooksLikeCgats(input.View());
+    const bool values_written = o.format == Format::kCgats && !LooksLikeCgats(text);
     WeightTable w;
     const int early_pitch = o.pitch == kPitchAuto ? 10 : o.pitch;
     const bool early = !values_written && o.bandpass == Bandpass::kCorrected && !o.with_uncertainty &&
@@ -348,8 +353,7 @@ int ComputeXyz(const Options& o) {
             xyz[1] = v.Y;
             xyz[2] = v.Z;
         };
-    if (!ReadSpectra(input.View(), read, &file, &error)) return InputError(error);
-    const std::string_view text = input.View();
+    if (!ReadSpectra(text, read, &file, &error)) return InputError(error);
     auto read_whole = [&]() {  // again, keeping every value
         read.sum_with = nullptr;
         file = Spectra();
