@@ -4,7 +4,8 @@
 // beyond a few times the input, or raw bytes in a message. Number parsing is
 // checked against std::from_chars on the way, number printing against printf,
 // sums formed as the rows (or CGATS sets) are read against the sums of every
-// value kept, and CGATS's one-pass sets against its general path.
+// value kept, CGATS's one-pass sets against its general path, and every
+// text against itself with CR line ends and in UTF-16.
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "encoding.h"
 #include "grid.h"
 #include "number_text.h"
 #include "spectra.h"
@@ -131,6 +133,57 @@ void CheckSummed(const std::string& text, const ReadOptions& options, bool whole
     }
 }
 
+// UTF-16LE with its byte-order mark of UTF-8 text; false where the text is
+// not UTF-8 (or holds a NUL, which UTF-16 text would not show as such).
+bool ToUtf16(std::string_view utf8, std::string* out) {
+    *out = "\xFF\xFE";
+    const auto* b = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto put = [out](uint32_t u) {
+        *out += static_cast<char>(u & 0xFF);
+        *out += static_cast<char>(u >> 8);
+    };
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned lead = b[i];
+        const size_t n = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        if (n == 0 || lead == 0 || i + n > utf8.size()) return false;
+        uint32_t c = n == 1 ? lead : lead & (0x7F >> n);
+        for (size_t k = 1; k < n; ++k) {
+            if ((b[i + k] & 0xC0) != 0x80) return false;
+            c = c << 6 | (b[i + k] & 0x3F);
+        }
+        static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        if (c >= 0x10000) {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            put(c);
+        }
+        i += n;
+    }
+    return true;
+}
+
+// Line ends and encodings change nothing but line numbers: every LF made a
+// CR (a CRLF then two line ends, a blank line more), and the text in
+// UTF-16LE with its byte-order mark, read as the text was.
+void CheckLineEndsAndUtf16(std::string_view text, const ReadOptions& options, bool ok, const Spectra& spectra) {
+    std::string cr(text), utf16;
+    for (char& c : cr) c = c == '\n' ? '\r' : c;
+    const std::string* variants[] = {&cr, ToUtf16(text, &utf16) ? &utf16 : nullptr};
+    for (const std::string* variant : variants) {
+        if (variant == nullptr) continue;
+        Spectra other;
+        std::string error;
+        Check(ReadSpectra(*variant, options, &other, &error) == ok, "CR line ends or UTF-16 change whether a file is read");
+        if (!ok) continue;
+        Check(other.nm == spectra.nm && other.names == spectra.names && other.ids == spectra.ids &&
+                  other.values.size() == spectra.values.size() &&
+                  std::memcmp(other.values.data(), spectra.values.data(), spectra.values.size() * sizeof(double)) == 0,
+              "CR line ends or UTF-16 read differently");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -147,6 +200,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     const bool ok = ReadSpectra(text, options, &spectra, &error);
     CheckSummed(text, options, ok, spectra);
+    // The text the readers read: the spaced variants below are made of it,
+    // not of UTF-16's bytes.
+    std::string converted, decode_error;
+    std::string_view decoded;
+    const bool decodes = DecodeInput(text, options.shown_path, &converted, &decoded, &decode_error);
+    Check(decodes || !ok, "text that does not decode read");
+    if (decodes && text.size() < 4096) CheckLineEndsAndUtf16(decoded, options, ok, spectra);
     if (ok) {
         CheckSpectra(spectra, text.size());
         // CGATS sets of bare numbers take a one-pass path; two spaces for
@@ -154,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // the same.
         if (spectra.layout == Layout::kCgats && text.size() < 4096) {
             std::string spaced;
-            for (const char c : text) spaced += c == ' ' ? std::string("  ") : std::string(1, c);
+            for (const char c : decoded) spaced += c == ' ' ? std::string("  ") : std::string(1, c);
             Spectra general;
             std::string general_error;
             Check(ReadSpectra(spaced, options, &general, &general_error), "CGATS with spaces doubled refused");
@@ -165,10 +225,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         // Plain rows take a one-pass path; a space after every separator sends
         // every cell through the general one, which must read the same.
-        if (spectra.layout != Layout::kCgats && text.find_first_of("\"\t") == std::string::npos &&
+        if (spectra.layout != Layout::kCgats && decoded.find_first_of("\"\t") == std::string::npos &&
             text.size() < 4096) {  // comma-separated, no quotes: every comma separates
             std::string spaced;
-            for (const char c : text) {
+            for (const char c : decoded) {
                 spaced += c;
                 if (c == ',') spaced += ' ';
             }

@@ -4,6 +4,7 @@
 // carried through; SPECTRAL_NORM gives the scale (100: percent). With
 // ReadOptions::sum_with and the spectral fields on the weights' wavelengths,
 // the sets are summed a few at a time and their values not kept.
+#include <algorithm>
 #include <cmath>
 
 #include "cgats_text.h"
@@ -30,13 +31,21 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The wavelength of a spectral field name, or false.
-bool SpectralField(std::string_view name, double* nm) {
+enum class Field { kOther, kSpectral, kBadWavelength };
+
+// Whether a field is spectral, with its wavelength's text and value: a
+// spectral prefix, then a number. A prefix followed by what starts a number
+// but does not read as a wavelength (SPEC_400nm, SPEC_-10, SPEC_1e308) is no
+// other field: it is refused, never dropped.
+Field SpectralField(std::string_view name, std::string_view* text, double* nm) {
     for (std::string_view prefix : {"SPECTRAL_", "SPEC_", "NM"}) {
         if (name.size() <= prefix.size() || !EqualsNoCase(name.substr(0, prefix.size()), prefix)) continue;
-        return ParseNumber(name.substr(prefix.size()), nm) == NumberRead::kOk && *nm > 0 && *nm < 100000;
+        *text = name.substr(prefix.size());
+        if (ParseNumber(*text, nm) == NumberRead::kOk && InWavelengthRange(*nm)) return Field::kSpectral;
+        const char c = text->front();
+        return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' ? Field::kBadWavelength : Field::kOther;
     }
-    return false;
+    return Field::kOther;
 }
 
 class Reader {
@@ -92,8 +101,13 @@ class Reader {
     bool Fields(const CgatsHeader& h) {
         for (size_t f = 0; f < h.fields.size(); ++f) {
             const std::string_view name = h.fields[f];
+            std::string_view wavelength;
             double nm = 0;
-            if (SpectralField(name, &nm)) {
+            const Field field = SpectralField(name, &wavelength, &nm);
+            if (field == Field::kBadWavelength)
+                return Fail("field " + Shown(name) + ": '" + Shown(wavelength) + "' is not a wavelength in nm (" +
+                            kWavelengthRange + ")");
+            if (field == Field::kSpectral) {
                 if (!s_.nm.empty() && nm <= s_.nm.back())
                     return Fail("field " + Shown(name) + " does not follow the wavelength of the field before it");
                 s_.nm.push_back(nm);
@@ -134,8 +148,12 @@ class Reader {
         s_.scale = options_.percent ? 100 : 1;
         if (const CgatsKeyword* norm = h.Find("SPECTRAL_NORM")) {
             double v = 0;
-            if (ParseNumber(Trim(norm->value, kBlank), &v) != NumberRead::kOk || !(v > 0))
-                return Fail("SPECTRAL_NORM is " + Shown(norm->value) + ", expected a positive number");
+            // The file's units in a factor of 1: 1 or 100 in practice. One
+            // far from those is a fault, which would give values that are
+            // huge or not finite.
+            if (ParseNumber(Trim(norm->value, kBlank), &v) != NumberRead::kOk || !(v >= 1e-3 && v <= 1e6))
+                return Fail("SPECTRAL_NORM is " + Shown(norm->value) +
+                            ", expected a number from 0.001 to 1000000 (1: factors, 100: percent)");
             if (options_.percent && v != 100)
                 return Fail("--percent conflicts with SPECTRAL_NORM " + Shown(norm->value) +
                             " (the file gives its own scale; 100 is percent)");
@@ -146,7 +164,8 @@ class Reader {
 
     // The sets declared, the memory they take, and whether they are summed.
     bool Plan(const CgatsHeader& h) {
-        if (h.sets <= 0) return Fail("no data sets");
+        if (h.sets < 0) return Fail("no NUMBER_OF_SETS keyword in the header: it is required before BEGIN_DATA");
+        if (h.sets == 0) return Fail(h.sets_line, "NUMBER_OF_SETS is 0: no data sets");
         const long long fields = static_cast<long long>(h.fields.size()), sets = h.sets;
         if (sets > static_cast<long long>(text_.size()) ||
             (fields + 1) * (sets + 1) > static_cast<long long>(text_.size()) + 64)
@@ -305,6 +324,7 @@ bool LooksLikeCgats(std::string_view text) {
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
+        end = std::min(end, text.substr(0, end).find('\r', pos));  // a CR alone ends a line too
         first = Trim(text.substr(pos, end - pos), kBlank);
         pos = end + 1;
         if (!first.empty()) break;

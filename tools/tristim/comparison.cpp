@@ -1,6 +1,7 @@
 #include "comparison.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -68,9 +69,14 @@ void ResolveComparison(CompareOptions& c) {
     if (!c.formula_text.empty() && c.tolerance_text.empty()) throw UsageError{"--formula goes with --tolerance"};
     double lab[3];
     if (!c.lab_text.empty()) {
-        if (!ReadNumbers(c.lab_text, ',', 3, false, lab))
-            throw UsageError{"--reference-lab takes L*,a*,b* (three numbers, e.g. 50,0,-20), got '" +
-                             Shown(c.lab_text) + "'"};
+        // L* 100 is the perfect white and real colours' a*, b* lie within
+        // +-200: the range is wide of both, and keeps every formula finite.
+        constexpr double kMost = 1000;
+        if (!ReadNumbers(c.lab_text, ',', 3, false, lab) || !(lab[0] >= 0 && lab[0] <= kMost) ||
+            !(std::fabs(lab[1]) <= kMost && std::fabs(lab[2]) <= kMost))
+            throw UsageError{"--reference-lab takes L*,a*,b* (three numbers, e.g. 50,0,-20; L* from 0 to " +
+                             ShortestText(kMost) + ", a* and b* from -" + ShortestText(kMost) + " to " +
+                             ShortestText(kMost) + "), got '" + Shown(c.lab_text) + "'"};
         c.lab = {lab[0], lab[1], lab[2]};
         if (!c.also_under_text.empty())
             throw UsageError{"--also-under needs a spectrum as the standard (--reference or --reference-file), "
@@ -82,15 +88,21 @@ void ResolveComparison(CompareOptions& c) {
             throw UsageError{"--de94 takes graphic or textiles, got '" + Shown(c.de94_text) + "'"};
         if (c.textiles) c.params.de94_kL = 2, c.params.de94_K1 = 0.048, c.params.de94_K2 = 0.014;
     }
+    // The formulas' weights: the published ones are 1 and 2; the range is
+    // wide of them, and keeps every difference finite.
+    const auto weights = [](const double* v, size_t n) {
+        return std::all_of(v, v + n, [](double x) { return x >= 0.01 && x <= 100; });
+    };
     if (!c.de00_text.empty()) {
-        if (!ReadNumbers(c.de00_text, ':', 3, true, lab))
-            throw UsageError{"--de00 takes kL:kC:kH (three numbers above 0, e.g. 2:1:1), got '" +
+        if (!ReadNumbers(c.de00_text, ':', 3, true, lab) || !weights(lab, 3))
+            throw UsageError{"--de00 takes kL:kC:kH (three numbers above 0, from 0.01 to 100, e.g. 2:1:1), got '" +
                              Shown(c.de00_text) + "'"};
         c.params.de00_kL = lab[0], c.params.de00_kC = lab[1], c.params.de00_kH = lab[2];
     }
     if (!c.cmc_text.empty()) {
-        if (!ReadNumbers(c.cmc_text, ':', 2, true, lab))
-            throw UsageError{"--cmc takes l:c (two numbers above 0, e.g. 2:1), got '" + Shown(c.cmc_text) + "'"};
+        if (!ReadNumbers(c.cmc_text, ':', 2, true, lab) || !weights(lab, 2))
+            throw UsageError{"--cmc takes l:c (two numbers above 0, from 0.01 to 100, e.g. 2:1), got '" +
+                             Shown(c.cmc_text) + "'"};
         c.params.cmc_l = lab[0], c.params.cmc_c = lab[1];
     }
     if (!c.tolerance_text.empty() && !ReadNumbers(c.tolerance_text, ' ', 1, true, &c.tolerance))
@@ -239,6 +251,12 @@ std::string CsvHeads(const Comparison& c) {
     return t;
 }
 
+bool FiniteDifferences(const Comparison& c, size_t s) {
+    double v[kMostValues];
+    const size_t n = Values(c, s, v);
+    return std::all_of(v, v + n, [](double x) { return std::isfinite(x); });
+}
+
 char* CsvCells(const Comparison& c, size_t s, char* p) {
     double v[kMostValues];
     p = FormatG17Cells(v, Values(c, s, v), ',', p);
@@ -362,10 +380,14 @@ int PrepareComparison(const Options& o, const WeightTable& w, const Spectra& fil
         standard_plan = &other_plan;
         c->reference = LabOf(XyzOfSample(other, other_plan, standard, w, &y, &r), w.white);
         c->reference_shown = "sample " + Shown(other.Label(standard)) + " of " + Shown(other_shown);
+        const Difference itself = Differences(PrepareStandard(c->reference, co.params), c->reference, co.params);
+        if (!std::isfinite(FormulaValue(Formula::kDe00, itself) + FormulaValue(Formula::kCmc, itself)))
+            return InputError(TooLarge(other_shown, other, standard));
     }
-    if (co.also_under != 0) {
+    if (c->Under2()) {  // resolved and weighted as --illuminant is, at the run's pitch
         Options under = o;
         under.illuminant = co.also_under;
+        under.illuminant_text = co.also_under_text;
         under.illuminant_file.clear();
         WeightTable w2;
         if (const int rc = GetWeights(under, &w2)) return rc;

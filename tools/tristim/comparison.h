@@ -29,7 +29,7 @@ struct CompareOptions {
     bool textiles = false;    // --de94 textiles
     double tolerance = 0;     // 0: no check
     Formula formula = Formula::kDe00;
-    int also_under = 0;       // a library illuminant id, or 0
+    int also_under = 0;       // --also-under's library illuminant id, where also_under_text is given
 };
 
 // Checks the texts and fills in the rest; throws UsageError.
@@ -58,7 +58,7 @@ struct Comparison {
     std::vector<double> u_de;
     std::vector<char> u_not_linear;
 
-    bool Under2() const { return options->also_under != 0; }
+    bool Under2() const { return !options->also_under_text.empty(); }
     bool Checked() const { return options->tolerance > 0; }
     bool Uncertain() const { return !u_de.empty(); }
 };
@@ -94,6 +94,8 @@ std::string CsvHeads(const Comparison& c);
 constexpr size_t kMostValues = 2 * 11 + 3 + 1;  // the differences under two lights, L*a*b*, u(ΔE)
 constexpr size_t kCsvRoom = kMostValues * 25 + 64;
 char* CsvCells(const Comparison& c, size_t s, char* p);
+// Whether every value of a sample's columns is finite.
+bool FiniteDifferences(const Comparison& c, size_t s);
 // CGATS: the added fields' names and one sample's values as numbers
 // (shortest form; the last, with a tolerance, "pass" or "fail"), in order.
 std::vector<std::string> CgatsFields(const Comparison& c);

@@ -1,6 +1,7 @@
 #include "conditions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "grid.h"
@@ -81,6 +82,23 @@ void NoteZeroOutside(const std::string& what, const Spectra& file, const GridPla
     if (!note.empty()) notes->push_back(note);
 }
 
+}  // namespace
+
+std::string PowerOutOfRange(const std::string& shown, const Spectra& f, size_t s) {
+    constexpr double kLeast = 1e-100, kMost = 1e100;
+    size_t largest = 0;
+    for (size_t b = 1; b < f.bands(); ++b)
+        if (std::fabs(f.At(s, b)) > std::fabs(f.At(s, largest))) largest = b;
+    const double value = f.At(s, largest) * f.scale;
+    if (std::fabs(value) >= kLeast && std::fabs(value) <= kMost) return "";
+    if (value == 0) return Shown(shown) + ": " + f.Where(s, 0) + ": the light source is 0 at every wavelength";
+    return Shown(shown) + ": " + f.Where(s, largest) + ": the largest value of the light source is " +
+           ShortestText(value) + ", outside " + ShortestText(kLeast) + " to " + ShortestText(kMost) +
+           " in magnitude; scale it (a relative spectral power distribution takes any unit in that range)";
+}
+
+namespace {
+
 // Reads a light source or an observer and brings it to 1 nm from 360 to 780.
 int ReadOnOneNm(const std::string& path, const std::string& text, const std::string& what, size_t samples,
                 Interpolation method, std::vector<std::vector<double>>* out, std::vector<std::string>* notes) {
@@ -93,6 +111,10 @@ int ReadOnOneNm(const std::string& path, const std::string& text, const std::str
     if (file.samples != samples)
         return InputError(Shown(path) + ": " + std::to_string(file.samples) + " columns of values, expected " +
                           std::to_string(samples) + (samples == 1 ? " (nm and one value)" : " (nm, x, y, z)"));
+    if (samples == 1) {  // a light source
+        const std::string range = PowerOutOfRange(path, file, 0);
+        if (!range.empty()) return InputError(range);
+    }
     const GridPlan plan = PlanGrid(file.nm, method, 360, 1, 780);
     if (file.nm.back() < 360 || file.nm.front() > 780)
         return InputError(Shown(path) + ": the data covers " + ShortestText(file.nm.front()) + "-" +

@@ -26,6 +26,13 @@ int StartOrFail();
 int InputError(const std::string& message);
 int WriteError(const std::string& message);
 
+struct Spectra;
+// A light source is relative: any unit serves whose values lie in range.
+// Where a sample's largest magnitude is below 1e-100 its products with an
+// observer lose their digits (or are 0), above 1e100 they can leave the range
+// of a double. "" for a sample in range, else the refusal, naming the value.
+std::string PowerOutOfRange(const std::string& shown, const Spectra& f, size_t s);
+
 // Stores the user's observer and light source in the library, as the options
 // ask; the notes say what was done to them.
 int StoreUserData(const Options& o, std::vector<std::string>* notes);

@@ -5,8 +5,9 @@
 //   ("380", "380nm", "nm380", "R380", "SPEC_380", ...), optional id and name
 //   columns, then one row per sample.
 // Cells are separated by commas (tabs when the header has no comma); spaces
-// around a cell, a UTF-8 byte-order mark, blank lines and CRLF line ends are
-// ignored, and a cell may be quoted ("" for a quote inside).
+// around a cell, a UTF-8 byte-order mark and blank lines are ignored, lines
+// end in LF, CRLF or CR (tokens.h), and a cell may be quoted ("" for a quote
+// inside).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -370,6 +371,9 @@ class Reader {
             double nm = 0;
             if (ParseNumber(cell, &nm) != NumberRead::kOk)
                 return Fail("column 1: wavelength '" + ShownCell(cell) + "' is not a number");
+            if (!InWavelengthRange(nm))
+                return Fail("column 1: wavelength '" + ShownCell(cell) + "' is out of range (" + kWavelengthRange +
+                            ")");
             if (!out_.nm.empty() && nm <= out_.nm.back())
                 return Fail("wavelength " + ShownCell(cell) + " nm does not increase (previous row " +
                             ShortestText(out_.nm.back()) + " nm)");

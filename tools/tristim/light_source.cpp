@@ -135,10 +135,17 @@ std::vector<double> Daylight(double kelvin, const SourceTables& t) {
 
 LocusTable PlanckianLocus(const Window& window, const SourceTables& t) {
     LocusTable locus{window, {}, {}};
-    for (double kelvin = kCctLowest; kelvin < kCctHighest * 1.01; kelvin *= 1.01) {
+    const auto add = [&](double kelvin) {
         locus.kelvin.push_back(kelvin);
         locus.at.push_back(Locus(kelvin, window, t));
-    }
+    };
+    // A step beyond either end of the range, so that a source at an end has
+    // a nearest point with a neighbour on both sides; the steps between are
+    // the 1 % ones from kCctLowest, as the cascade starts from them.
+    add(kCctLowest / 1.01);
+    double kelvin = kCctLowest;
+    for (; kelvin < kCctHighest * 1.01; kelvin *= 1.01) add(kelvin);
+    add(kelvin);
     return locus;
 }
 

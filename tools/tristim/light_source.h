@@ -70,13 +70,14 @@ struct Window {
 };
 
 struct CctDuv {
-    bool found = false;  // false where the nearest locus point is an end of the range
+    bool found = false;  // false where the nearest locus point is an end of the table
     double cct = 0;      // kelvin
     double duv = 0;      // signed distance from the locus in the 1960 UCS, + above it
 };
 // The Planckian locus (the 1 nm 1931 functions over the window) at Ohno's
-// 1 % steps from kCctLowest to kCctHighest: made once for the sources of a
-// file.
+// 1 % steps from kCctLowest to kCctHighest and a step beyond each: made once
+// for the sources of a file. A source whose nearest point is neither end of
+// the table gets its CCT, so the whole range is served.
 struct LocusTable {
     Window window;
     std::vector<double> kelvin;

@@ -70,7 +70,8 @@ const CommandText kCommands[] = {
      "temperature and Duv (Ohno, LEUKOS 10(1) 2014: the nearest point of\n"
      "the Planckian locus in the CIE 1960 UCS, c2 = 1.4388e-2 m K, the\n"
      "CIE 15 1 nm table from 360 to 780 nm over the wavelengths the data\n"
-     "covers, by a cascade of tables from 1000 to 100000 K, the triangular\n"
+     "covers, by a cascade of tables from 1000 to 100000 K and a step\n"
+     "beyond each end, so that both ends are served, the triangular\n"
      "solution where |Duv| < 0.002, else the parabolic one) and the CIE\n"
      "13.3-1995 colour rendering indices Ra (mean of R1-R8) and R1-R14 at\n"
      "5 nm from 380 to 780 nm: the 14 test-colour samples under the\n"
@@ -79,7 +80,9 @@ const CommandText kCommands[] = {
      "from the CCT as CIE 15 gives them), von Kries adaptation in the\n"
      "CIE 1960 UCS (c, d of CIE 13.3), CIE 1964 U*V*W*, Ri = 100 - 4.6 dEi.\n"
      "A source farther than dC = 5.4e-3 from its reference in the CIE\n"
-     "1960 UCS, where CIE 13.3 defines no index, gets it with a note"},
+     "1960 UCS, where CIE 13.3 defines no index, gets it with a note.\n"
+     "A source whose largest value lies outside 1e-100 to 1e100 in\n"
+     "magnitude, or that the observer sees no power of, is refused"},
 };
 
 struct OptionText {
@@ -109,7 +112,9 @@ const OptionText kOptions[] = {
     {"weights whitepoint xyz ",
      "  --illuminant-file FILE     a spectrum (columns nm and one value, or a one-sample CGATS\n"
      "                             file) stored as user illuminant 40: any spectrum whose\n"
-     "                             y-weighted sum is not 0 (a note says where it is negative)\n"},
+     "                             y-weighted sum is not 0 (a note says where it is negative)\n"
+     "                             and whose largest value lies from 1e-100 to 1e100 in\n"
+     "                             magnitude (a relative spectrum: scale it into that range)\n"},
     {"illuminants weights whitepoint cmf ",
      "  --pitch 10 | 5 | 1         weights every 10 nm (43 values, 360 to 780 nm; the default),\n"
      "                             every 5 nm (85 values, formed from the 1 nm products of\n"
@@ -159,11 +164,12 @@ const OptionText kOptions[] = {
      "                             through the bandpass correction, range completion,\n"
      "                             interpolation and weights (all linear), to first order\n"
      "                             through L*a*b*; with a standard, u of the difference by\n"
-     "                             --formula (flagged where it is below 3 u)\n"
+     "                             --formula (flagged where it is below 3 u). U, and every\n"
+     "                             value of FILE, from 0 to 100 (or 0 to 100 %)\n"
      "  --uncertainty-correlated U[%]\n"
      "                             a part common to every wavelength (a calibration, say):\n"
      "                             fully correlated across them, on the data's scale or in\n"
-     "                             percent of each reading\n"
+     "                             percent of each reading; the same range as --uncertainty\n"
      "  --cgats                    CGATS: the input's with XYZ_X ... LAB_B fields, or a new\n"
      "                             CGATS.17 file for CSV input\n"
      "  --output FILE              write there instead of standard output\n"},
@@ -181,14 +187,21 @@ const OptionText kOptions[] = {
      "                             by the standard, so they change when the two are swapped\n"
      "  --reference-file FILE[:SAMPLE]  the standard from another file (its only sample, or\n"
      "                             SAMPLE), under the same observer, light and pitch\n"
-     "  --reference-lab L,a,b      the standard as CIE 1976 L*a*b*\n"
+     "  --reference-lab L,a,b      the standard as CIE 1976 L*a*b*: L* from 0 to 1000, a* and\n"
+     "                             b* from -1000 to 1000\n"
      "  --de94 graphic | textiles  dE94's constants: graphic arts kL 1, K1 0.045, K2 0.015 (the\n"
      "                             default) or textiles kL 2, K1 0.048, K2 0.014\n"
-     "  --de00 kL:kC:kH            dE00's parametric factors (default 1:1:1)\n"
-     "  --cmc l:c                  dECMC's lightness and chroma weights (default 2:1)\n"
+     "  --de00 kL:kC:kH            dE00's parametric factors (default 1:1:1), 0.01 to 100\n"
+     "  --cmc l:c                  dECMC's lightness and chroma weights (default 2:1), 0.01 to\n"
+     "                             100\n"
      "  --also-under ILLUMINANT    L*a*b* and the differences under a second light source too\n"
      "                             (a name or library id; the same observer): a pair that\n"
-     "                             matches under one light and not the other shows\n"
+     "                             matches under one light and not the other shows. Named and\n"
+     "                             weighted as --illuminant: where the data's pitch has no\n"
+     "                             weights for it (F12 at 10 nm, a light source held as\n"
+     "                             tables at 5 or 1 nm), the whole run goes to the pitch both\n"
+     "                             light sources have, with a note; a --pitch without its\n"
+     "                             weights is refused\n"
      "  --tolerance X              a pass or fail column: a sample fails where its difference\n"
      "                             exceeds X (under either light source); exit status 4 when\n"
      "                             any sample fails\n"
@@ -196,6 +209,7 @@ const OptionText kOptions[] = {
      "                             de94 or cmc\n"},
     {"",
      "  --help                     this text; after a command, that command's usage and options\n"
+     "  An option that takes a value refuses an empty one (exit status 2).\n"
      "  --                         ends the options: every later argument is a FILE\n"},
 };
 
@@ -221,8 +235,9 @@ const char kHelp[] =
     "  practice); a light source or observer is 0 there. The notes say all of it.\n"
     "  Limits: a header names at most 1000000 columns, and a row is refused at its first\n"
     "  cell beyond the header's count. Standard input is held up to --max-input. A message\n"
-    "  quotes at most 80 bytes of a cell. A value too large to give a finite result is\n"
-    "  refused (line and column named); one too small to represent reads as 0, with a note.\n"
+    "  quotes at most 80 bytes of a cell. A value too large to give a finite result (X, Y, Z,\n"
+    "  L*a*b*, a difference or an uncertainty) is refused (line and column named); one too\n"
+    "  small to represent reads as 0, with a note.\n"
     "  Without --percent a file whose largest value exceeds 5 is refused (it is in percent);\n"
     "  with --percent a largest value below 1.5 gets a note (it looks like factors).\n"
     "\n"
@@ -337,10 +352,13 @@ Options ParseArguments(int argc, char** argv) {
             arg.erase(eq);
             has_value = true;
         }
+        // An empty value is refused, never taken for "not given": a script's
+        // unset variable must not drop a check or a standard in silence.
         auto take = [&]() {
-            if (has_value) return value;
-            if (i + 1 >= argc) throw UsageError{arg + " needs a value"};
-            return std::string(argv[++i]);
+            if (!has_value && i + 1 >= argc) throw UsageError{arg + " needs a value"};
+            std::string text = has_value ? value : std::string(argv[++i]);
+            if (Trim(text).empty()) throw UsageError{arg + " needs a value, got an empty one"};
+            return text;
         };
         auto flag = [&](bool* b) {
             if (has_value) throw UsageError{arg + " takes no value"};
@@ -379,15 +397,18 @@ Options ParseArguments(int argc, char** argv) {
 
 namespace {
 
-// "0.002" or "1%": a value of 0 or more, relative with %.
-bool ParseUncertainty(const std::string& text, UncertaintyValue* out) {
+// "0.002" or "1%": a value from 0 to kMostUncertainty, relative with %;
+// both uncertainty options read theirs here and refuse with the same words.
+void ParseUncertainty(const char* option, const std::string& text, UncertaintyValue* out) {
     std::string_view t = Trim(text);
     out->relative = !t.empty() && t.back() == '%';
     if (out->relative) t.remove_suffix(1);
     double v = 0;
-    if (t.empty() || ParseNumber(Trim(t), &v) != NumberRead::kOk || !(v >= 0) || !std::isfinite(v)) return false;
+    if (t.empty() || ParseNumber(Trim(t), &v) != NumberRead::kOk || !(v >= 0 && v <= kMostUncertainty))
+        throw UsageError{std::string(option) + " takes " + (std::strcmp(option, "--uncertainty") == 0 ? "a FILE, or " : "") +
+                         "a value of 0 or more: at most " + ShortestText(kMostUncertainty) + " on the data's scale, or with % at most " +
+                         ShortestText(kMostUncertainty) + " % of the reading, got '" + Shown(text) + "'"};
     out->value = out->relative ? v / 100 : v;
-    return true;
 }
 
 void ResolveObserver(Options& o, bool file_allowed) {
@@ -471,9 +492,7 @@ void Resolve(Options& o) {
     refuse(c != "xyz" && !o.uncertainty_text.empty(), "--uncertainty");
     refuse(c != "xyz" && !o.uncertainty_correlated_text.empty(), "--uncertainty-correlated");
     if (!o.uncertainty_correlated_text.empty()) {
-        if (!ParseUncertainty(o.uncertainty_correlated_text, &o.uncertainty_correlated))
-            throw UsageError{"--uncertainty-correlated takes a value of 0 or more, with % for percent of the "
-                             "reading, got '" + Shown(o.uncertainty_correlated_text) + "'"};
+        ParseUncertainty("--uncertainty-correlated", o.uncertainty_correlated_text, &o.uncertainty_correlated);
         o.with_uncertainty = true;
     }
     if (!o.uncertainty_text.empty()) {  // a number (or one with %) is a value, anything else a file
@@ -481,9 +500,7 @@ void Resolve(Options& o) {
         double number = 0;
         const bool numeric = (!t.empty() && t.back() == '%') || ParseNumber(t, &number) == NumberRead::kOk;
         if (!numeric) o.uncertainty_file = o.uncertainty_text;
-        else if (!ParseUncertainty(o.uncertainty_text, &o.uncertainty))
-            throw UsageError{"--uncertainty takes a FILE, or a value of 0 or more, with % for percent of the "
-                             "reading, got '" + Shown(o.uncertainty_text) + "'"};
+        else ParseUncertainty("--uncertainty", o.uncertainty_text, &o.uncertainty);
         o.with_uncertainty = true;
     }
     if (o.csv + o.json + o.cgats > 1) throw UsageError{"give one of --csv, --json and --cgats"};

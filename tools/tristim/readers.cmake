@@ -5,6 +5,7 @@ if(NOT TARGET tristim_readers)
   add_library(tristim_readers STATIC
     ${CMAKE_CURRENT_LIST_DIR}/number_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/text.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/encoding.cpp
     ${CMAKE_CURRENT_LIST_DIR}/spectra.cpp
     ${CMAKE_CURRENT_LIST_DIR}/delimited.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cgats_text.cpp

@@ -222,6 +222,8 @@ int ComputeSource(const Options& o) {
             dark = dark && values[b] == 0;
         }
         if (dark) return RefuseDark(in, s, "the light source is 0 at every wavelength");
+        const std::string range = PowerOutOfRange(in.shown, f, s);
+        if (!range.empty()) return InputError(range);
         const std::vector<double> one_nm = OnSourceGrid(f.nm, values.data(), cmf, &one_nm_note);
         double sum[3] = {};
         AddTristimulus({one_nm.data(), 0, 1, nullptr}, 1, cmf.x.data(), cmf.y.data(), cmf.z.data(), one_nm.size(),

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "encoding.h"
 #include "readers.h"
 #include "text.h"
 
@@ -136,7 +137,10 @@ bool LoadInput(const std::string& path, const std::string& shown_path, size_t ma
     return ReadInput(path, shown_path, max_input, &out->read, error);
 }
 
-bool ReadSpectra(std::string_view text, const ReadOptions& options, Spectra* out, std::string* error) {
+bool ReadSpectra(std::string_view bytes, const ReadOptions& options, Spectra* out, std::string* error) {
+    std::string converted;
+    std::string_view text;
+    if (!DecodeInput(bytes, options.shown_path, &converted, &text, error)) return false;
     Spectra spectra;
     const bool ok = LooksLikeCgats(text) ? ReadCgats(text, options, &spectra, error)
                                          : ReadDelimited(text, options, &spectra, error);

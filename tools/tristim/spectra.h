@@ -133,7 +133,8 @@ bool LoadInput(const std::string& path, const std::string& shown_path, size_t ma
 // Elsewhere a no-op.
 void PrefaultForWriting(void* p, size_t bytes);
 
-// Reads spectra from text, recognising the layout by its content. On failure
+// Reads spectra from text (UTF-8, or UTF-16 with a byte-order mark: see
+// DecodeInput), recognising the layout by its content. On failure
 // returns false and sets *error to a message that starts with "path:line: "
 // (CGATS: "path: ") and says what was expected. text.data()[text.size()]
 // must be a NUL (a std::string's, or InputText's): it ends the last line for

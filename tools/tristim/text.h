@@ -14,6 +14,12 @@ namespace tristim::cli {
 // 3000 nm. Returns false for anything else.
 bool ParseWavelengthLabel(std::string_view text, double* nm);
 
+// A wavelength in nm as data may give it (a row's, a CGATS field's): above 0
+// and below 100,000 nm. Beyond, it serves no colorimetry, and its intervals
+// would overflow the interpolation.
+inline bool InWavelengthRange(double nm) { return nm > 0 && nm < 100000; }
+constexpr const char* kWavelengthRange = "above 0 and below 100000 nm";
+
 // s without the characters of `chars` at either end.
 std::string_view Trim(std::string_view s, std::string_view chars = " \t");
 

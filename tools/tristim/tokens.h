@@ -1,6 +1,6 @@
 // The tokeniser of CSV, tab-separated and CGATS text: lines without their
-// CR, the cells of a line, quoted or bare, one at a time, and a CGATS line's
-// words.
+// line ends, the cells of a line, quoted or bare, one at a time, and a CGATS
+// line's words.
 #pragma once
 
 #include <cstddef>
@@ -12,21 +12,33 @@
 
 namespace tristim::cli {
 
-// One line of the file at a time, without copying.
+// One line of the file at a time, without copying. A line ends at LF, CRLF
+// or a CR alone (some instruments' exports end lines so, and a file may mix
+// them). Where the text holds no CR before an LF but in CRLF, the LF search
+// is all there is to a line: the next CR is looked for once per CR.
 struct Lines {
     std::string_view text;
     size_t pos = 0;
     int number = 0;
+    size_t cr_end = 0;  // 1 + the position of the first CR at or after pos; 0: not looked for
 
     bool Next(std::string_view* line) {
         if (pos >= text.size()) return false;
-        const char* start = text.data() + pos;
+        const char* const start = text.data() + pos;
         const void* nl = std::memchr(start, '\n', text.size() - pos);
-        const size_t len = nl ? static_cast<size_t>(static_cast<const char*>(nl) - start) : text.size() - pos;
-        pos += len + 1;
+        size_t len = nl ? static_cast<size_t>(static_cast<const char*>(nl) - start) : text.size() - pos;
+        if (cr_end <= pos) {
+            const void* cr = std::memchr(start, '\r', text.size() - pos);
+            cr_end = cr ? static_cast<size_t>(static_cast<const char*>(cr) - text.data()) + 1 : text.size() + 1;
+        }
+        size_t skip = 1;  // the line end's bytes
+        if (cr_end <= pos + len) {  // a CR ends the line, with the LF after it a CRLF
+            len = cr_end - 1 - pos;
+            skip = cr_end < text.size() && text[cr_end] == '\n' ? 2 : 1;
+        }
+        pos += len + skip;
         ++number;
         *line = std::string_view(start, len);
-        if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
         return true;
     }
 };

@@ -53,8 +53,9 @@ bool FitsData(const Spectra& data, const Spectra& u, const std::string& shown, s
     }
     for (size_t s = 0; s < u.samples; ++s)
         for (size_t b = 0; b < u.bands(); ++b)
-            if (!(u.At(s, b) >= 0)) {
-                *error = Shown(shown) + ": " + u.Where(s, b) + ": expected a standard uncertainty (0 or more), got " +
+            if (!(u.At(s, b) >= 0 && u.At(s, b) * u.scale <= kMostUncertainty)) {
+                *error = Shown(shown) + ": " + u.Where(s, b) + ": expected a standard uncertainty (0 or more" +
+                         (u.At(s, b) > 0 ? ", at most " + ShortestText(kMostUncertainty) : std::string()) + "), got " +
                          ShortestText(u.At(s, b) * u.scale);
                 return false;
             }

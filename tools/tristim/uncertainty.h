@@ -18,10 +18,16 @@
 namespace tristim::cli {
 
 // An uncertainty file (read as the data are, shown as shown) checked against
-// the data: the same layout, wavelengths and number of samples, no value
-// below 0. False with *error naming the file, line (CGATS: set or field) and
+// the data: the same layout, wavelengths and number of samples, every value
+// from 0 to kMostUncertainty. False with *error naming the file, line (CGATS: set or field) and
 // what was expected.
 bool FitsData(const Spectra& data, const Spectra& u, const std::string& shown, std::string* error);
+
+// The range of a standard uncertainty as given, in a file or by an option:
+// 0 to 100 on the data's scale (the whole scale of percent data), or 0 to
+// 100 % of the reading. Beyond it a value says nothing of a measurement, and
+// its propagated variance can leave the range of a double.
+constexpr double kMostUncertainty = 100;
 
 // A standard uncertainty given for every reading: absolute (on the values'
 // scale) or relative (a fraction of each reading).

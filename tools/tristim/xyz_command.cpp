@@ -11,6 +11,7 @@
 #include "colorimetry.h"
 #include "comparison.h"
 #include "conditions.h"
+#include "encoding.h"
 #include "grid.h"
 #include "library.h"
 #include "output_file.h"
@@ -37,9 +38,28 @@ std::string FileLine(const std::string& shown, const Spectra& file, const GridPl
     return line;
 }
 
+// The pitches a light source of the run has weights at: the 5 nm and 1 nm
+// weights come from a spectrum, so one the library holds as tables alone has
+// its 10 nm sets only; F12 by name its 1 nm sets and the 5 nm ones formed
+// from them only (id 11 at 10 nm is another lamp). An id with no sets at all
+// is left to the weights' own refusal.
+enum class Pitches { kAny, kTenOnly, kNotTen };
+
+Pitches PitchesOf(int id, const std::string& name, bool user) {
+    StoredSpectrum spectrum;
+    Xyz white;
+    if (user) return Pitches::kAny;
+    if (!FetchSpectrum(id, &spectrum)) return FetchWhitePoint(1, id, 10, &white) ? Pitches::kTenOnly : Pitches::kAny;
+    return id == 11 && ParseIlluminantName(name) == 11 ? Pitches::kNotTen : Pitches::kAny;
+}
+
+constexpr int kNoCommonPitch = -1;
+
 // The pitch of the weights: the one asked, or the one the data's interval
-// picks (10, 5 or 1 nm; 1 nm for any other), with why. 0 where the data
-// cannot take the pitch asked (--pitch 5 with data not every 5 nm).
+// picks (10, 5 or 1 nm; 1 nm for any other), with why; where the light source
+// or --also-under's has no weights there, the pitch both have, for the whole
+// run. 0 where the data cannot take the pitch asked (--pitch 5 with data not
+// every 5 nm), kNoCommonPitch where no pitch serves both light sources.
 int PitchFor(const Options& o, const std::vector<double>& nm, std::string* why) {
     const int interval = GridInterval(nm);
     if (o.pitch == 5 && interval != 5) return 0;
@@ -47,18 +67,25 @@ int PitchFor(const Options& o, const std::vector<double>& nm, std::string* why) 
     *why = o.pitch != kPitchAuto ? "--pitch " + std::to_string(o.pitch)
            : interval != 0       ? "the data is every " + std::to_string(interval) + " nm"
                                  : "the data is at another interval, brought to 1 nm";
-    // The 5 nm and 1 nm weights come from a spectrum: a light source the
-    // library holds as tables alone has its 10 nm sets.
-    StoredSpectrum spectrum;
-    if (pitch != 10 && (o.pitch == kPitchAuto || o.pitch == 5) && o.illuminant_file.empty() &&
-        !FetchSpectrum(o.illuminant, &spectrum)) {
+    const CompareOptions& c = o.compare;
+    const bool second = !c.also_under_text.empty();
+    const Pitches first_has = PitchesOf(o.illuminant, o.illuminant_text, !o.illuminant_file.empty()),
+                  second_has = second ? PitchesOf(c.also_under, c.also_under_text, false) : Pitches::kAny;
+    const auto any = [&](Pitches p) { return first_has == p || second_has == p; };
+    if (any(Pitches::kTenOnly) && any(Pitches::kNotTen)) return kNoCommonPitch;
+    if (pitch != 10 && (o.pitch == kPitchAuto || o.pitch == 5) && any(Pitches::kTenOnly)) {
         pitch = 10;
-        *why += "; " + IlluminantLabel(o.illuminant, 10) + " has weight tables but no spectrum in the library, so "
-                "its 10 nm sets serve";
+        *why += first_has == Pitches::kTenOnly
+                    ? "; " + IlluminantLabel(o.illuminant, 10) +
+                          " has weight tables but no spectrum in the library, so its 10 nm sets serve"
+                    : "; --also-under " + IlluminantLabel(c.also_under, 10) +
+                          " has weight tables but no spectrum in the library, so the 10 nm sets serve the whole run";
     }
-    if (pitch == 10 && o.pitch == kPitchAuto && o.illuminant == 11 && ParseIlluminantName(o.illuminant_text) == 11) {
-        pitch = 1;  // id 11 at 10 nm is another lamp
-        *why += "; F12's weights are at 1 nm, the data brought to 1 nm";
+    if (pitch == 10 && o.pitch == kPitchAuto && any(Pitches::kNotTen)) {
+        pitch = 1;
+        *why += first_has == Pitches::kNotTen ? "; F12's weights are at 1 nm, the data brought to 1 nm"
+                                              : "; --also-under F12: F12's weights are at 1 nm, the whole run "
+                                                "brought to 1 nm";
     }
     return pitch;
 }
@@ -68,6 +95,17 @@ int PickPitch(const Options& o, const std::vector<double>& nm, const std::string
               XyzHeader* header) {
     std::string why;
     *pitch = PitchFor(o, nm, &why);
+    if (*pitch == kNoCommonPitch) {  // each named at the pitch it has
+        const auto label = [](int id, const std::string& name, bool user) {
+            return IlluminantLabel(id, PitchesOf(id, name, user) == Pitches::kNotTen ? 1 : 10);
+        };
+        std::fprintf(stderr,
+                     "tristim: no pitch has weights for both %s and --also-under %s: F12's are at 1 nm (and the "
+                     "5 nm ones formed from them), a light source held as tables alone has its 10 nm sets only\n",
+                     label(o.illuminant, o.illuminant_text, false).c_str(),
+                     label(o.compare.also_under, o.compare.also_under_text, false).c_str());
+        return kExitNoData;
+    }
     if (*pitch == 0) {
         const int interval = GridInterval(nm);
         return InputError(Shown(shown) + ": --pitch 5 takes data every 5 nm on the 5 nm grid; " +
@@ -110,6 +148,12 @@ int ApplyBandpass(const Options& run, const std::string& shown, const GridPlan& 
         StearnsCorrect(file->values.data() + (by_wavelength ? s : s * file->bands()), file->bands(),
                        by_wavelength ? file->samples : 1);
     return kExitOk;
+}
+
+bool AllFinite(const double* v, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (!std::isfinite(v[i])) return false;
+    return true;
 }
 
 // Which channels have weights that add up to something: one whose weights
@@ -198,6 +242,14 @@ int Uncertainties(const Options& o, const Spectra& file, const std::vector<doubl
 
 }  // namespace
 
+std::string TooLarge(const std::string& shown, const Spectra& file, size_t s) {
+    size_t largest = 0;
+    for (size_t b = 1; b < file.bands(); ++b)
+        if (std::fabs(file.At(s, b)) > std::fabs(file.At(s, largest))) largest = b;
+    return Shown(shown) + ": " + file.Where(s, largest) + ": the value " +
+           ShortestText(file.At(s, largest) * file.scale) + " is too large to give a finite result";
+}
+
 std::string OutsideWeights(const std::string& shown, const Spectra& file, const WeightTable& w) {
     const int first = w.NmAt(0), last = w.NmAt(w.y.size() - 1);
     if (file.nm.back() >= first && file.nm.front() <= last) return "";
@@ -224,15 +276,19 @@ int ComputeXyz(const Options& o) {
     // Where the pitch is the data's to pick, the 10 nm sets are the likely
     // ones; a file at another interval is read again.
     if (!LoadInput(path, shown, o.max_input, &input, &error)) return InputError(error);
+    // Decoded here, so that the CGATS output walks the text the reader read.
+    std::string converted;
+    std::string_view text;
+    if (!DecodeInput(input.View(), shown, &converted, &text, &error)) return InputError(error);
     // CGATS output writes a CGATS input's own sets again, but the values of
     // any other input: those are kept.
-    const bool values_written = o.format == Format::kCgats && !LooksLikeCgats(input.View());
+    const bool values_written = o.format == Format::kCgats && !LooksLikeCgats(text);
     WeightTable w;
     const int early_pitch = o.pitch == kPitchAuto ? 10 : o.pitch;
     const bool early = !values_written && o.bandpass == Bandpass::kCorrected && !o.with_uncertainty &&
                        o.bundled_observer == nullptr && o.observer_file.empty() && o.illuminant_file.empty() &&
                        !(o.observer >= 10 && o.observer <= 12) && !(o.illuminant == 11 && early_pitch == 10) &&
-                       o.compare.also_under == 0 &&
+                       o.compare.also_under_text.empty() &&
                        StartLibrary() && FetchWeightTable(o.observer, o.illuminant, early_pitch, &w);
     RowWeights sum_with;
     if (early) sum_with = {w.NmAt(0), w.pitch, w.NmAt(w.y.size() - 1), w.x.data(), w.y.data(), w.z.data()};
@@ -271,8 +327,7 @@ int ComputeXyz(const Options& o) {
             xyz[1] = v.Y;
             xyz[2] = v.Z;
         };
-    if (!ReadSpectra(input.View(), read, &file, &error)) return InputError(error);
-    const std::string_view text = input.View();
+    if (!ReadSpectra(text, read, &file, &error)) return InputError(error);
     auto read_whole = [&]() {  // again, keeping every value
         read.sum_with = nullptr;
         file = Spectra();
@@ -310,6 +365,10 @@ int ComputeXyz(const Options& o) {
                        file.samples, w.x.data(), w.y.data(), w.z.data(), direct.size(), sums.data());
     }
     const std::vector<double>& summed = file.summed ? file.sums : sums;
+    const auto too_large = [&](size_t s) {
+        if (file.summed && !read_whole()) return InputError(error);  // the message names the value
+        return InputError(TooLarge(shown, file, s));
+    };
     for (size_t s = 0; s < file.samples; ++s) {
         if (!summed.empty()) {
             rows.push_back({{summed[3 * s], summed[3 * s + 1], summed[3 * s + 2]}});
@@ -327,22 +386,20 @@ int ComputeXyz(const Options& o) {
             v.x = v.y = v.L = v.a = v.b = NAN;
         }
         const double all[] = {v.v.X, v.v.Y, v.v.Z, v.v.X + v.v.Y + v.v.Z, v.x, v.y, v.L, v.a, v.b};
-        bool finite = true;
-        for (size_t k = 0; k < (defined.all ? 9 : 4); ++k) finite = finite && std::isfinite(all[k]);
-        if (finite) continue;
-        if (file.summed && !read_whole()) return InputError(error);  // the message names the value
-        size_t largest = 0;
-        for (size_t b = 1; b < file.bands(); ++b)
-            if (std::fabs(file.At(s, b)) > std::fabs(file.At(s, largest))) largest = b;
-        return InputError(Shown(shown) + ": " + file.Where(s, largest) + ": the value " +
-                          ShortestText(file.At(s, largest) * file.scale) + " is too large to give a finite result");
+        if (!AllFinite(all, defined.all ? 9 : 4)) return too_large(s);
     }
 
     std::vector<SampleUncertainty> uncertainty;
     std::vector<XyzCovariance> covariances;
-    if (o.with_uncertainty)
+    if (o.with_uncertainty) {
         if (const int rc = Uncertainties(o, file, measured, plan, w, defined, rows, &header, &uncertainty, &covariances))
             return rc;
+        for (size_t s = 0; s < file.samples; ++s) {
+            const SampleUncertainty& u = uncertainty[s];
+            const double all[] = {u.uX, u.uY, u.uZ, u.uL, u.ua, u.ub};
+            if (!AllFinite(all, defined.all ? 6 : 3)) return too_large(s);
+        }
+    }
 
     header.observer = ObserverShown(run);
     header.illuminant = IlluminantShown(run);
@@ -369,6 +426,12 @@ int ComputeXyz(const Options& o) {
     if (o.compare.active) {
         if (const int rc = PrepareComparison(run, w, file, plan, rows, shown, &comparison)) return rc;
         if (o.with_uncertainty) UncertaintyOfDifferences(rows, covariances, w.white, &comparison, &header.notes);
+        // The standard of the file first: where it is the cause, every
+        // sample's differences fail.
+        const size_t standard = comparison.reference_sample;
+        if (defined.all && standard != SIZE_MAX && !FiniteDifferences(comparison, standard)) return too_large(standard);
+        for (size_t s = 0; defined.all && s < file.samples; ++s)
+            if (!FiniteDifferences(comparison, s)) return too_large(s);
         header.comparison = &comparison;
     }
 

@@ -11,6 +11,10 @@ namespace tristim::cli {
 
 int ComputeXyz(const Options& o);
 
+// The refusal of a sample whose results leave the range of a double: its
+// largest value, by line and column.
+std::string TooLarge(const std::string& shown, const Spectra& file, size_t s);
+
 // The message for a file that covers none of the weights' wavelengths, or "".
 std::string OutsideWeights(const std::string& shown, const Spectra& file, const WeightTable& w);
 

@@ -106,8 +106,7 @@ def test_percent_that_looks_like_factors_gets_a_note_and_5_is_a_factor():
         tristim.xyz([0.5] * 81, FLAT_5NM, 1, 4, percent=True)
     with warnings.catch_warnings(record=True) as said:
         warnings.simplefilter("always")
-        tristim.xyz([5.0] * 81, FLAT_5NM, 1, 4)  # 5 itself is still a factor, as for the program
-    assert [str(w.message) for w in said] == ["weights: the 5 nm weights from the 1 nm products (the data is "
-                                              "every 5 nm)",
-                                              "no data below 380 nm: 360-375 nm take the value at 380 nm "
-                                              "(ASTM E308 practice)"]
+        five = tristim.xyz([5.0] * 81, FLAT_5NM, 1, 4)  # 5 itself is still a factor, as for the program
+    assert said == []
+    assert five.notes == ("weights: the 5 nm weights from the 1 nm products (the data is every 5 nm)",
+                          "no data below 380 nm: 360-375 nm take the value at 380 nm (ASTM E308 practice)")

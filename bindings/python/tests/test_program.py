@@ -107,19 +107,16 @@ def test_xyz_is_the_programs(tmp_path, text, observer, illuminant, pitch, extra)
         warnings.simplefilter("always")
         plain = tristim.xyz(spectra, wavelengths, observer, illuminant, **options)
         again = tristim.xyz(spectra, wavelengths, observer, illuminant, **options)  # the kept route
-    assert [str(w.message) for w in said] == notes * 2
+    assert said == []  # nothing unusual in the data
+    assert list(plain.notes) == notes and list(again.notes) == notes
     assert _rows(names, plain, white) == expected
     assert again == plain
     numpy = pytest.importorskip("numpy")
-    with warnings.catch_warnings(record=True) as said:
-        warnings.simplefilter("always")
-        arrays = tristim.xyz(numpy.array(spectra), numpy.array(wavelengths), observer, illuminant, **options)
-    assert [str(w.message) for w in said] == notes
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore", tristim.Note)
-        first = tristim.xyz(numpy.array(spectra[0]), wavelengths, observer, illuminant, **options)
-        # Spectra in columns of memory, as numpy.loadtxt(...).T gives them: the same bits.
-        columns = tristim.xyz(numpy.asfortranarray(spectra), wavelengths, observer, illuminant, **options)
+    arrays = tristim.xyz(numpy.array(spectra), numpy.array(wavelengths), observer, illuminant, **options)
+    assert list(arrays.notes) == notes
+    first = tristim.xyz(numpy.array(spectra[0]), wavelengths, observer, illuminant, **options)
+    # Spectra in columns of memory, as numpy.loadtxt(...).T gives them: the same bits.
+    columns = tristim.xyz(numpy.asfortranarray(spectra), wavelengths, observer, illuminant, **options)
     assert numpy.array_equal(columns, arrays)
     assert _rows(names, arrays.tolist(), white) == expected
     assert _rows(names[:1], [first.tolist()], white) == expected[:1]

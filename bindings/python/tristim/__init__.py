@@ -14,15 +14,23 @@ Illuminants: 1-28 built in (4 is D65, 1 is A), 40-42 user.
 The library is found through TRISTIM_LIBRARY (a path), then next to this
 package, then the system's search; it is loaded and started on first use,
 with a pitch of this process's own unless TRISTIM_SHARED_BLOCK is set.
-Bad input raises ValueError before the library is called; missing data
-raises LookupError.
+Values that are no real numbers (complex, boolean, string, object or masked
+arrays or items) raise TypeError, other bad input ValueError, before the
+library is called; missing data raises LookupError. xyz() says what it did
+in its result's notes and to the logger "tristim" at debug level; it warns
+(tristim.Note) only of unusual data.
 """
+
+import logging
 
 from ._api import (CMF_PITCHES, WEIGHT_PITCHES, Cmf, PitchUnstableError, Spectrum, WeightSet, Xyz, cmf,
                    illuminants, observers, register_white_point, set_illuminant, set_observer, set_weights,
                    spectrum, weight_count, weights, white_point)
 from ._native import LibraryNotFoundError
 from .colour import Note, xyz, xyz_on_weights, xyz_to_lab, xyz_to_srgb, xyz_to_xyy
+
+# The notes of xyz() go to this logger at debug level; nothing is shown unless the caller asks.
+logging.getLogger(__name__).addHandler(logging.NullHandler())
 
 __version__ = "1.0.1"
 

@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import argparse
 import csv
+import logging
 import sys
 import warnings
 from typing import Any, List, Optional, Sequence, Tuple
@@ -73,24 +74,44 @@ def _parser() -> argparse.ArgumentParser:
 
 def main(argv: Optional[Sequence[str]] = None) -> int:
     args = _parser().parse_args(argv)
+    from .colour import Note
     try:
         from . import plot
     except ImportError as error:
         print(f"tristim: {error}", file=sys.stderr)
         return 2
+    notes = _Notes()
+    logger = logging.getLogger("tristim")
+    level = logger.level
+    logger.addHandler(notes)
+    logger.setLevel(logging.DEBUG)
     try:
-        with warnings.catch_warnings(record=True) as said:
-            warnings.simplefilter("always")
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", Note)  # the unusual data's warnings: among the notes
             _draw(plot, args)
-        for warning in said:  # what was done to the data, said as the program says it
-            print(f"tristim: note: {warning.message}", file=sys.stderr)
+        for note in notes.said:  # what was done to the data, said as the program says it
+            print(f"tristim: note: {note}", file=sys.stderr)
     except (ValueError, OSError) as error:
         print(f"tristim: {error}", file=sys.stderr)
         return 2
     except LookupError as error:
         print(f"tristim: {error.args[0] if error.args else error}", file=sys.stderr)
         return 1
+    finally:
+        logger.removeHandler(notes)
+        logger.setLevel(level)
     return 0
+
+
+class _Notes(logging.Handler):
+    """The package's notes of a run, kept to be printed once it has succeeded."""
+
+    def __init__(self) -> None:
+        super().__init__(logging.DEBUG)
+        self.said: List[str] = []
+
+    def emit(self, record: logging.LogRecord) -> None:
+        self.said.append(record.getMessage())
 
 
 def _draw(plot: Any, args: argparse.Namespace) -> None:

@@ -147,7 +147,55 @@ def _pitch(value: object, allowed: Tuple[int, ...], what: str) -> int:
     return pitch
 
 
+# The kinds of numpy array that hold real numbers: floats, signed and unsigned integers.
+_REAL_KINDS = "fiu"
+_KIND_NAMES = {"b": "booleans", "c": "complex numbers", "U": "strings", "S": "bytes", "O": "Python objects",
+               "M": "dates", "m": "time spans", "V": "records"}
+# Element types seen and found real: a list's types are looked at once each.
+_real_types = {float, int}
+
+
+def _real_type(kind: type) -> bool:
+    # bool is an int, and numpy's bool_ (no Real) converts to float: neither is a value.
+    if kind not in _real_types:
+        if not issubclass(kind, numbers.Real) or issubclass(kind, bool):
+            return False
+        _real_types.add(kind)
+    return True
+
+
+def readable(name: str, values: Any) -> Any:
+    """values as a real numpy array, list or tuple; TypeError, saying what was given, for what
+    float() would read with a loss or for no reason: complex, boolean, string and object arrays
+    or items, and masked arrays, whose mask would be dropped. Numbers of any real type pass;
+    what is no sequence comes back as it is, for the caller to refuse."""
+    given = type(values)
+    if hasattr(values, "mask") and given.__module__.startswith("numpy.ma"):
+        raise TypeError(f"{name} must be real numbers, got a masked array (numpy.ma), whose mask would be lost: "
+                        "pass the measured values alone, or .filled() with the values meant")
+    dtype = getattr(values, "dtype", None)
+    if dtype is not None and hasattr(dtype, "kind"):
+        if dtype.kind not in _REAL_KINDS:
+            raise TypeError(f"{name} must be real numbers, got an array of "
+                            f"{_KIND_NAMES.get(dtype.kind, 'other values')} (dtype {dtype})")
+        return values
+    if isinstance(values, (str, bytes, bytearray)):
+        raise TypeError(f"{name} must be real numbers, got a {given.__name__} ({values[:20]!r})")
+    if not isinstance(values, (list, tuple)):
+        try:
+            values = values.tolist() if hasattr(values, "tolist") else list(values)
+        except TypeError:
+            return values
+    for kind in set(map(type, values)):
+        if not _real_type(kind):
+            at = next(i for i, v in enumerate(values) if type(v) is kind)
+            raise TypeError(f"{name} must be real numbers, got a {kind.__name__} at index {at} "
+                            f"({values[at]!r:.40})")
+    return values
+
+
 def _floats(name: str, values: Any, count: Optional[int] = None) -> List[float]:
+    values = readable(name, values)
     try:
         if hasattr(values, "tolist"):  # numpy arrays, without importing numpy
             values = values.tolist()
@@ -164,6 +212,7 @@ def _floats(name: str, values: Any, count: Optional[int] = None) -> List[float]:
 
 def _grid(values: Any, steps: Tuple[int, ...]) -> Tuple[int, int, int]:
     """(first, last, step) of evenly spaced whole wavelengths, one of steps apart."""
+    values = readable("wavelengths", values)
     if hasattr(values, "tolist"):
         values = values.tolist()
     try:

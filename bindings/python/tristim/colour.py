@@ -6,26 +6,83 @@ on a measured one takes its value; one between two is interpolated by the
 program's rules (Sprague for uniform data, a natural spline for irregular
 data, linear on request); one outside the measured range takes the nearest
 measured value (ASTM E308 practice). What was done is said as the program
-says it, as warnings of the category Note.
+says it, in the result's notes (and to the logger "tristim" at debug level);
+data that is truly unusual (negative values, percent that looks like factors)
+is warned of as well, as a Note.
 """
 
 from __future__ import annotations
 
+import logging
 import math
-import numbers
 import warnings
 from functools import reduce
 from operator import add, mul
 from typing import Any, Callable, List, Optional, Sequence, Tuple, Union
 
 from . import _grid, _route
-from ._api import WeightSet, Xyz, _floats
+from ._api import WeightSet, Xyz, _floats, readable
 
 __all__ = ["Note", "xyz", "factors", "xyz_on_weights", "xyz_to_xyy", "xyz_to_lab", "xyz_to_srgb"]
 
 
 class Note(UserWarning):
-    """What xyz() did to the data (range completed, interpolation), in the program's words."""
+    """Data that is truly unusual: negative values, or data in percent whose largest value looks
+    like a factor. Warned once a call has its results, and said in its notes too."""
+
+
+_log = logging.getLogger(__package__)
+
+
+class _NotedXyz(Xyz):
+    """An Xyz with the notes of the call that gave it: which weights and why, what was done to
+    the data, what is unusual in it, in the program's words."""
+    notes: Tuple[str, ...] = ()
+
+    def __repr__(self) -> str:
+        return "Xyz(X=%r, Y=%r, Z=%r)" % tuple(self)
+
+
+class _NotedList(list):  # type: ignore[type-arg]
+    """The results of several spectra, with the notes of the call."""
+    notes: Tuple[str, ...] = ()
+
+
+def _array_class() -> type:
+    """The numpy array of results with the notes of the call (numpy imported only by callers who
+    pass arrays); pickled as a plain array."""
+    global _NotedArray
+    if _NotedArray is None:
+        import numpy
+
+        class NotedArray(numpy.ndarray):
+            notes: Tuple[str, ...] = ()
+
+            def __reduce_ex__(self, protocol: Any) -> Any:
+                return self.view(numpy.ndarray).__reduce_ex__(protocol)
+
+        _NotedArray = NotedArray
+    return _NotedArray
+
+
+_NotedArray: Optional[type] = None
+
+
+def _told(result: Any, notes: Tuple[str, ...], unusual: Sequence[str]) -> Any:
+    """result with its notes, logged, and the unusual ones warned of to the caller's caller."""
+    if hasattr(result, "ndim"):
+        result = result.view(_array_class())
+    elif isinstance(result, list):
+        result = _NotedList(result)
+    else:
+        result = tuple.__new__(_NotedXyz, result)
+    result.notes = notes
+    if _log.isEnabledFor(logging.DEBUG):
+        for note in notes:
+            _log.debug(note)
+    for text in unusual:
+        warnings.warn(text, Note, stacklevel=3)
+    return result
 
 
 def _wavelengths(values: Any) -> List[float]:
@@ -35,8 +92,8 @@ def _wavelengths(values: Any) -> List[float]:
     return nm
 
 
-def _plan(nm: List[float], w: WeightSet, interpolation: str) -> _grid.Plan:
-    """How data at nm reaches the weights' grid, its notes given as warnings to the caller's caller."""
+def _plan(nm: List[float], w: WeightSet, interpolation: str) -> Tuple[_grid.Plan, List[str]]:
+    """How data at nm reaches the weights' grid, and its notes."""
     if interpolation not in _grid.METHODS:
         raise ValueError(f"interpolation must be one of {', '.join(_grid.METHODS)}, got {interpolation!r}")
     first, last, step = w.wavelengths[0], w.wavelengths[-1], w.pitch
@@ -44,9 +101,7 @@ def _plan(nm: List[float], w: WeightSet, interpolation: str) -> _grid.Plan:
         raise ValueError(f"the data covers {_grid.shortest(nm[0])}-{_grid.shortest(nm[-1])} nm, nothing of "
                          f"the {first}-{last} nm the weights need")
     plan = _grid.plan_grid(nm, interpolation, first, step, last)
-    for note in _grid.notes(plan, nm, first, step, last):
-        warnings.warn(note, Note, stacklevel=3)
-    return plan
+    return plan, _grid.notes(plan, nm, first, step, last)
 
 
 def _sums(r: Sequence[float], w: WeightSet) -> Xyz:
@@ -64,18 +119,26 @@ def xyz_on_weights(reflectance: Sequence[float], wavelengths: Sequence[float], w
     """X, Y, Z of one reflectance spectrum (factors, 0 to 1) with the weight set w."""
     nm = _wavelengths(wavelengths)
     values = _floats("reflectance", reflectance, len(nm))
-    plan = _plan(nm, w, interpolation)
-    return _sums(_grid.on_grid(plan, nm, values, w.wavelengths[0], w.pitch, w.wavelengths[-1]), w)
+    plan, notes = _plan(nm, w, interpolation)
+    result = _sums(_grid.on_grid(plan, nm, values, w.wavelengths[0], w.pitch, w.wavelengths[-1]), w)
+    unusual = _unusual(min(values), 0.0, False)
+    return _told(result, tuple(unusual + notes), unusual)
 
 
-def _largest_checked(largest: float, percent: bool, stacklevel: int = 4) -> None:
-    # The program's checks of a file's largest value, which tell percent from factors.
+def _unusual(lowest: float, largest: float, percent: bool, negative: bool = True) -> List[str]:
+    """What is unusual in data of these extremes, as given (negative values where asked);
+    ValueError for what is no reflectance. The largest value's checks are the program's, which
+    tell percent from factors."""
     if not percent and largest > 5:
         raise ValueError(f"the largest value is {largest:.6g}, which is no reflectance factor (0 to 1): "
                          "if the data is in percent, pass percent=True")
+    said = []
     if percent and largest < 1.5:
-        warnings.warn(f"the values are read in percent, but the largest is {largest:.6g}: they look like "
-                      "factors (0 to 1)", Note, stacklevel=stacklevel)
+        said.append(f"the values are read in percent, but the largest is {largest:.6g}: they look like "
+                    "factors (0 to 1)")
+    if negative and lowest < 0:
+        said.append(f"the lowest value is {lowest:.6g}: a reflectance is never negative (summed as given)")
+    return said
 
 
 def factors(spectra: Sequence[Sequence[float]], percent: bool = False) -> List[List[float]]:
@@ -83,15 +146,26 @@ def factors(spectra: Sequence[Sequence[float]], percent: bool = False) -> List[L
 
     Without percent a largest value above 5 is refused: such data is in
     percent. With percent every value is divided by 100, and a largest value
-    below 1.5 (data that looks like factors) gets a Note.
+    below 1.5 (data that looks like factors) is warned of as a Note.
     """
-    rows = [_finite(s) for s in spectra]
-    return _scaled(rows, percent, 5)
+    rows, unusual = _scaled([_finite(s) for s in _listed(spectra)], percent, negative=False)  # xyz() says those
+    for text in unusual:
+        _log.debug(text)
+        warnings.warn(text, Note, stacklevel=2)
+    return rows
+
+
+def _listed(spectra: Any) -> List[Any]:
+    """A list of the items of spectra, which a string's characters are not."""
+    if isinstance(spectra, (str, bytes, bytearray)):
+        readable("reflectance", spectra)  # refused
+    return list(spectra)
 
 
 def _finite(values: Any) -> List[float]:
     """values as floats, all finite (the quick test first: a sum of finite values that overflows
     is looked at value by value, as is one that is not finite)."""
+    values = readable("reflectance", values)
     try:
         out = list(map(float, values))
     except (TypeError, ValueError):
@@ -101,11 +175,11 @@ def _finite(values: Any) -> List[float]:
     return out
 
 
-def _scaled(rows: List[List[float]], percent: bool, stacklevel: int) -> List[List[float]]:
+def _scaled(rows: List[List[float]], percent: bool, negative: bool = True) -> Tuple[List[List[float]], List[str]]:
+    """rows as factors, and what is unusual in them."""
     largest = max((max(row) for row in rows if row), default=None)
-    if largest is not None:
-        _largest_checked(largest, percent, stacklevel)
-    return [[v / 100 for v in row] for row in rows] if percent else rows
+    unusual = [] if largest is None else _unusual(min(min(row) for row in rows if row), largest, percent, negative)
+    return ([[v / 100 for v in row] for row in rows] if percent else rows), unusual
 
 
 # Spectra of a numpy array are summed this many at a time: a block's values
@@ -113,18 +187,21 @@ def _scaled(rows: List[List[float]], percent: bool, stacklevel: int) -> List[Lis
 _BLOCK = 16384
 
 
-def _numpy_xyz(reflectance: Any, route: _route.Route, percent: bool) -> Any:
+def _numpy_xyz(reflectance: Any, route: _route.Route, percent: bool) -> Tuple[Any, List[str]]:
     import numpy
-    rows = numpy.asarray(reflectance, dtype=float)
+    if isinstance(reflectance, numpy.ma.MaskedArray):
+        readable("reflectance", reflectance)  # refused: its mask would be lost
+    rows = readable("reflectance", numpy.asarray(reflectance)).astype(float, copy=False)
     if rows.ndim == 1:
         rows = rows[None, :]
     if rows.ndim != 2 or rows.shape[1] != len(route.nm):
         raise ValueError(f"reflectance must hold {len(route.nm)} values per spectrum, got shape {rows.shape}")
+    unusual: List[str] = []
     if rows.size:
-        largest = float(rows.max())  # NaN where there is one
-        if not (math.isfinite(largest) and math.isfinite(float(rows.min()))):
+        largest, lowest = float(rows.max()), float(rows.min())  # NaN where there is one
+        if not (math.isfinite(largest) and math.isfinite(lowest)):
             raise ValueError("reflectance holds a value that is not a finite number")
-        _largest_checked(largest, percent, 4)
+        unusual = _unusual(lowest, largest, percent)
     w, plan = route.w, route.plan
     # Weight i of x, y and z as a column, to scale one wavelength's values of a block at once.
     weights = numpy.array([w.x, w.y, w.z]).T[:, :, None]
@@ -151,10 +228,11 @@ def _numpy_xyz(reflectance: Any, route: _route.Route, percent: bool) -> Any:
     if not numpy.isfinite(sums).all():
         raise ValueError("a value is too large to give a finite result")
     result = numpy.ascontiguousarray(sums.T)
-    return result[0] if numpy.ndim(reflectance) == 1 else result
+    return (result[0] if numpy.ndim(reflectance) == 1 else result), unusual
 
 
 def _wavelength_key(values: Any) -> Tuple[float, ...]:
+    values = readable("wavelengths", values)
     try:
         return tuple(map(float, values.tolist() if hasattr(values, "tolist") else values))
     except (TypeError, ValueError):
@@ -180,10 +258,13 @@ def xyz(reflectance: Any, wavelengths: Sequence[float], observer: Union[int, str
     uncorrected data where there is one, for 10 nm data at pitch 10, else as
     "stearns") or "stearns" (every measured point corrected by the Stearns and
     Stearns formula), as the program's --bandpass. observer and illuminant:
-    ids or names as weights() takes them. The program's notes (which weights
-    and why, bandpass, range completed, interpolation) come as Note warnings.
-    Returns an Xyz, a list of them, or for numpy input a numpy array of shape
-    (3,) or (samples, 3).
+    ids or names as weights() takes them. Returns an Xyz, a list of them, or
+    for numpy input a numpy array of shape (3,) or (samples, 3), each with
+    the attribute notes: the program's notes (which weights and why, bandpass,
+    range completed, interpolation), also logged at debug level to the logger
+    "tristim", and what is unusual in the data (negative values, percent that
+    looks like factors), which is also warned of as a Note. Complex, boolean,
+    string, object and masked arrays (or items) raise TypeError.
     """
     nm = _wavelength_key(wavelengths)
     key: Optional[Tuple[Any, ...]] = (nm, type(observer), observer, type(illuminant), illuminant, type(pitch),
@@ -196,18 +277,13 @@ def xyz(reflectance: Any, wavelengths: Sequence[float], observer: Union[int, str
         route = _route.route(nm, observer, illuminant, pitch, interpolation, bandpass)
         if key is not None:
             _route.kept(key, route)
-    for note in route.head:
-        warnings.warn(note, Note, stacklevel=2)
     if hasattr(reflectance, "ndim"):  # numpy, used when the caller has it
-        result = _numpy_xyz(reflectance, route, percent)
-        for note in route.tail:
-            warnings.warn(note, Note, stacklevel=2)
-        return result
-    samples = reflectance if isinstance(reflectance, list) else list(reflectance)
-    one = not samples or isinstance(samples[0], numbers.Real)
-    spectra = _scaled([_finite(s) for s in ([samples] if one else samples)], percent, 4)
-    for note in route.tail:
-        warnings.warn(note, Note, stacklevel=2)
+        result, unusual = _numpy_xyz(reflectance, route, percent)
+        return _told(result, route.head + tuple(unusual) + route.tail, unusual)
+    samples = reflectance if isinstance(reflectance, list) else _listed(reflectance)
+    # A spectrum's items are numbers (or what is refused as one); several spectra's, sequences.
+    one = not samples or isinstance(samples[0], (str, bytes, bytearray)) or not hasattr(samples[0], "__iter__")
+    spectra, unusual = _scaled([_finite(s) for s in ([samples] if one else samples)], percent)
     w, plan, direct = route.w, route.plan, route.direct
     results = []
     for values in spectra:
@@ -218,7 +294,7 @@ def xyz(reflectance: Any, wavelengths: Sequence[float], observer: Union[int, str
         r = (values if route.as_measured else [values[i] for i in direct] if direct is not None else
              _grid.on_grid(plan, route.nm, values, w.wavelengths[0], w.pitch, w.wavelengths[-1]))
         results.append(_sums(r, w))
-    return results[0] if one else results
+    return _told(results[0] if one else results, route.head + tuple(unusual) + route.tail, unusual)
 
 
 def _triple(name: str, v: Sequence[float]) -> Tuple[float, float, float]:

@@ -24,6 +24,8 @@ try:
     import matplotlib
     from matplotlib.backends.backend_agg import FigureCanvasAgg
     from matplotlib.figure import Figure
+    from matplotlib.path import Path
+    from matplotlib.patheffects import withStroke
     from matplotlib.transforms import Bbox
 except ImportError as error:  # pragma: no cover - depends on the machine
     raise ImportError("tristim.plot needs matplotlib (Debian: apt-get install python3-matplotlib; "
@@ -138,7 +140,9 @@ def samples(names: Sequence[str], wavelengths: Sequence[float], reflectances: Se
     diagram.plot([p[1] for p in locus] + [locus[0][1]], [p[2] for p in locus] + [locus[0][2]],
                  color="0.3", linewidth=1)
     white = xyz_to_xyy(w.white_point)
-    diagram.plot([white[0]], [white[1]], marker="+", color="black", linestyle="none",
+    # Over the samples (a neutral one lies on it), outlined in white to show on dark ones.
+    diagram.plot([white[0]], [white[1]], marker="+", markersize=_WHITE_SIZE, markeredgewidth=1.8, color="black",
+                 linestyle="none", zorder=2.5, path_effects=[withStroke(linewidth=3.5, foreground="white")],
                  label=f"white point, {lit}")
     points = [xyz_to_xyy(v, w.white_point)[:2] for v in values]
     for (x, y), colour in zip(points, colours):
@@ -156,14 +160,15 @@ def samples(names: Sequence[str], wavelengths: Sequence[float], reflectances: Se
 
 
 _LOCUS_MARKS = (460, 480, 500, 520, 540, 560, 580, 600, 620)
+_WHITE_SIZE = 11  # points
 
 
 def _label_without_overlap(fig: Figure, ax: Any, legend: Any, locus: List[Tuple[int, float, float]],
                            white: Tuple[float, float], names: Sequence[str],
                            points: Sequence[Tuple[float, float]]) -> None:
-    """Labels the locus outward from white, then each sample at the nearest place around its
-    point where the label meets no other label, point, the white point or the legend, inside
-    the axes.
+    """Labels the locus outside it, then each sample at the nearest place around its point
+    where the label meets no other label, point, the white point or the legend, inside the
+    axes.
 
     The layout is settled first and then kept, so that the places found are where the
     labels are drawn.
@@ -178,20 +183,27 @@ def _label_without_overlap(fig: Figure, ax: Any, legend: Any, locus: List[Tuple[
     for px, py in (to_display(p) for p in points):
         taken.append(Bbox.from_extents(px - dot, py - dot, px + dot, py + dot))
     wx, wy = to_display(white)
-    taken.append(Bbox.from_extents(wx - dot, wy - dot, wx + dot, wy + dot))
+    half = _WHITE_SIZE / 2 * fig.dpi / 72
+    taken.append(Bbox.from_extents(wx - half, wy - half, wx + half, wy + half))
     inside = ax.get_window_extent(renderer)
-    for nm, x, y in locus:
+    outline = Path(to_display([(x, y) for _, x, y in locus]), closed=True)
+    # A label that leaves the axes (the locus runs along their left edge) keeps off the ticks' labels.
+    ticks = [t.get_window_extent(renderer) for t in ax.get_xticklabels() + ax.get_yticklabels() if t.get_text()]
+    for k, (nm, x, y) in enumerate(locus):
         if nm in _LOCUS_MARKS:
-            px, py = to_display((x, y))
-            length = math.hypot(px - wx, py - wy) or 1.0
             text = ax.annotate(str(nm), (x, y), xytext=(0, 0), fontsize=6, color="0.4", textcoords="offset points")
-            # Outward from white, or inward where outward leaves the axes.
-            for side in (1, -1):
-                dx, dy = side * (px - wx) / length, side * (py - wy) / length
-                text.xyann = (5 * dx, 5 * dy)
-                text.set_ha("left" if dx >= 0 else "right")
-                text.set_va("bottom" if dy >= 0 else "top")
-                if _within(text.get_window_extent(renderer), inside):
+            normal = _outward(locus[k - 1][1:], (x, y), locus[k + 1][1:], white, to_display)
+            # Along the locus's normal, away from white, as near as clears the line; turned a
+            # little where that place is taken.
+            for turn, distance in ((t, 2 + 0.5 * i) for t in (0, 25, -25, 50, -50) for i in range(40)):
+                dx, dy = _turned(normal, turn)
+                text.xyann = (distance * dx, distance * dy)
+                text.set_ha("left" if dx > 0.3 else "right" if dx < -0.3 else "center")
+                text.set_va("bottom" if dy > 0.3 else "top" if dy < -0.3 else "center")
+                box = text.get_window_extent(renderer)
+                corners = ((box.x0, box.y0), (box.x0, box.y1), (box.x1, box.y0), (box.x1, box.y1))
+                if not (outline.intersects_bbox(box, filled=False) or any(map(outline.contains_point, corners))
+                        or any(box.overlaps(other) for other in taken + ticks)):
                     break
             taken.append(text.get_window_extent(renderer))
     for name, point in zip(names, points):
@@ -209,6 +221,22 @@ def _label_without_overlap(fig: Figure, ax: Any, legend: Any, locus: List[Tuple[
             end = ax.transData.inverted().transform((px + 0.8 * ox, py + 0.8 * oy))
             ax.plot([point[0], end[0]], [point[1], end[1]], color="0.5", linewidth=0.5, zorder=1.5)
         taken.append(text.get_window_extent(renderer))
+
+
+def _outward(before: Sequence[float], at: Tuple[float, float], after: Sequence[float],
+             white: Tuple[float, float], to_display: Callable[[Any], Any]) -> Tuple[float, float]:
+    """The unit normal of the locus at a point (from its neighbours, on the screen), on the side
+    away from white."""
+    (bx, by), (px, py), (ax_, ay), (wx, wy) = (to_display(p) for p in (before, at, after, white))
+    nx, ny = ay - by, bx - ax_  # the tangent turned a quarter
+    length = math.hypot(nx, ny) or 1.0
+    side = 1 if nx * (px - wx) + ny * (py - wy) >= 0 else -1
+    return side * nx / length, side * ny / length
+
+
+def _turned(v: Tuple[float, float], degrees: float) -> Tuple[float, float]:
+    c, s = math.cos(math.radians(degrees)), math.sin(math.radians(degrees))
+    return c * v[0] - s * v[1], s * v[0] + c * v[1]
 
 
 def _places() -> List[Tuple[Tuple[float, float], Tuple[str, str], bool]]:
