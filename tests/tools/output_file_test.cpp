@@ -6,11 +6,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -270,6 +273,66 @@ TEST(OutputFile, SigtermLeavesNoTemporaryFile) {
     EXPECT_EQ(run.code, 128 + SIGTERM) << run.err;
     EXPECT_EQ(ReadAll(output), "old\n");
     EXPECT_EQ(Listing(dir), (std::set<std::string>{"input", "results.csv"}));
+}
+
+// Another process cuts the input short while the program holds it: the run
+// fails, naming the file, and writes nothing. The program waits for its
+// standard (a FIFO) after reading the input, and its CGATS output walks the
+// input again after that.
+// FIFO opened for writing once the program has opened it for reading; -1
+// where the program ended first.
+int OpenOnceReading(const fs::path& fifo, pid_t pid) {
+    for (;;) {
+        const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) return fcntl(fd, F_SETFL, 0) == 0 ? fd : -1;
+        siginfo_t ended {};
+        if (errno != ENXIO || waitid(P_PID, pid, &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid == pid)
+            return -1;
+        sched_yield();
+    }
+}
+
+// A FIFO given as the input is read from its one opening: opened twice, what
+// its writer wrote in between would be lost (and the second opening wait for
+// a writer that is gone).
+TEST(InputFile, FifoIsReadFromItsOneOpening) {
+    const fs::path dir = Dir("fifo-in");
+    const fs::path fifo = dir / "measurements";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string regular = WriteFixture("fifo-in.csv", Measurements());
+    const Started started = StartProgram(TRISTIM_CLI, Xyz(fifo, {"--csv"}));
+    signal(SIGPIPE, SIG_IGN);  // a reader gone shows as EPIPE
+    const int writer = OpenOnceReading(fifo, started.pid);
+    ASSERT_GE(writer, 0) << WaitProgram(started).err;
+    const std::string text = Measurements();
+    EXPECT_EQ(write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size())) << std::strerror(errno);
+    close(writer);
+    const Output run = WaitProgram(started);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, ToStandardOutput(regular, {"--csv"}));
+}
+
+TEST(InputFile, CutShortWhileReadFailsAndWritesNothing) {
+    const fs::path dir = Dir("cut-short");
+    const fs::path input = dir / "batch.cgats", fifo = dir / "standard", output = dir / "results.cgats";
+    std::string standard = "nm,standard\n", batch = "nm,a,b\n";
+    for (int nm = 380; nm <= 780; nm += 10) {
+        standard += std::to_string(nm) + ",0.5\n";
+        batch += std::to_string(nm) + ",0.25,0." + std::to_string(10 + nm % 89) + "\n";
+    }
+    ASSERT_EQ(Tristim(Xyz(WriteFixture("cut-short.csv", batch), {"--cgats", "--output", input})).code, 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const Started started =
+        StartProgram(TRISTIM_CLI, Xyz(input, {"--cgats", "--reference-file", fifo, "--output", output}));
+    const int writer = OpenOnceReading(fifo, started.pid);  // the program has read the input
+    ASSERT_GE(writer, 0) << WaitProgram(started).err;
+    ASSERT_EQ(truncate(input.c_str(), 0), 0);
+    ASSERT_EQ(write(writer, standard.data(), standard.size()), static_cast<ssize_t>(standard.size()));
+    close(writer);
+    const Output run = WaitProgram(started);
+    EXPECT_EQ(run.code, 2) << run.err;
+    EXPECT_NE(run.err.find("batch.cgats: the file was cut short while it was read"), std::string::npos) << run.err;
+    EXPECT_EQ(Listing(dir), (std::set<std::string>{"batch.cgats", "standard"}));
 }
 
 // ---- JSON written as it goes -----------------------------------------------------------

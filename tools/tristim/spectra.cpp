@@ -1,6 +1,7 @@
 #include "spectra.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -9,7 +10,8 @@
 
 #if !defined(_WIN32)
 #include <fcntl.h>
-#include <sys/mman.h>  // madvise
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -43,13 +45,11 @@ double Largest(const double* v, size_t n, double from) {
     return largest;
 }
 
-bool ReadInput(const std::string& path, const std::string& shown_path, size_t max_input, std::string* text,
-               std::string* error) {
-    std::FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        *error = "cannot open " + Shown(shown_path) + ": " + std::strerror(errno);
-        return false;
-    }
+namespace {
+
+// An opened input read to its end, and closed (standard input left open).
+bool ReadOpened(std::FILE* f, const std::string& shown_path, size_t max_input, std::string* text,
+                std::string* error) {
     // A file of known size in one read; standard input (or a file that grows)
     // in chunks after it.
     std::string content;
@@ -88,6 +88,18 @@ bool ReadInput(const std::string& path, const std::string& shown_path, size_t ma
     return true;
 }
 
+}  // namespace
+
+bool ReadInput(const std::string& path, const std::string& shown_path, size_t max_input, std::string* text,
+               std::string* error) {
+    std::FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        *error = "cannot open " + Shown(shown_path) + ": " + std::strerror(errno);
+        return false;
+    }
+    return ReadOpened(f, shown_path, max_input, text, error);
+}
+
 void PrefaultForWriting(void* p, size_t bytes) {
 #if defined(MADV_POPULATE_WRITE)
     const uintptr_t page = 4096;
@@ -100,39 +112,121 @@ void PrefaultForWriting(void* p, size_t bytes) {
 #endif
 }
 
+#if !defined(_WIN32)
+
+// The mapped inputs, for the SIGBUS handler: a fault inside one puts zero
+// pages over the rest of its file and marks it changed. Set and cleared by
+// the thread that reads the inputs, before and after their pages are used.
+struct Guarded {
+    uintptr_t begin = 0, end = 0;  // the file's pages
+    volatile sig_atomic_t changed = 0;
+};
+Guarded g_guarded[8];
+uintptr_t g_page = 4096;
+
+extern "C" void ZeroLostPages(int sig, siginfo_t* info, void*) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(info->si_addr);
+    for (Guarded& g : g_guarded) {
+        if (at < g.begin || at >= g.end) continue;
+        const uintptr_t from = at & ~(g_page - 1);
+        if (mmap(reinterpret_cast<void*>(from), g.end - from, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+                 0) == MAP_FAILED)
+            break;
+        g.changed = 1;
+        return;  // the read is made again, of zeros
+    }
+    signal(sig, SIG_DFL);  // not an input's, or no memory for the zeros: the fault again, fatal now
+}
+
+int Guard(const char* begin, size_t size) {
+    static bool installed = false;
+    if (!installed) {
+        struct sigaction bus {};
+        bus.sa_sigaction = ZeroLostPages;
+        bus.sa_flags = SA_SIGINFO;
+        sigemptyset(&bus.sa_mask);
+        if (sigaction(SIGBUS, &bus, nullptr) != 0) return -1;
+        installed = true;
+    }
+    for (int i = 0; i < static_cast<int>(sizeof g_guarded / sizeof g_guarded[0]); ++i) {
+        Guarded& g = g_guarded[i];
+        if (g.end != 0) continue;
+        g.changed = 0;
+        g.begin = reinterpret_cast<uintptr_t>(begin);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        g.end = (g.begin + size + g_page - 1) & ~(g_page - 1);
+        return i;
+    }
+    return -1;
+}
+
+#endif
+
+InputText::~InputText() {
+#if !defined(_WIN32)
+    if (mapped != nullptr) munmap(const_cast<char*>(mapped), mapped_span);
+    if (guard >= 0) {
+        g_guarded[guard].end = 0;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        g_guarded[guard].begin = 0;
+    }
+#endif
+}
+
+bool InputText::Changed(const std::string& shown_path, std::string* error) const {
+#if !defined(_WIN32)
+    if (guard >= 0 && g_guarded[guard].changed) {
+        *error = Shown(shown_path) + ": the file was cut short while it was read (by another process?): "
+                                     "nothing is computed from it";
+        return true;
+    }
+#else
+    (void)shown_path;
+    (void)error;
+#endif
+    return false;
+}
+
+#if defined(MAP_POPULATE)
+constexpr int kMapNow = MAP_POPULATE;  // the file's pages mapped in the one call
+#elif !defined(_WIN32)
+constexpr int kMapNow = 0;
+#endif
+
 bool LoadInput(const std::string& path, const std::string& shown_path, size_t max_input, InputText* out,
                std::string* error) {
 #if !defined(_WIN32)
-    // A regular file is read whole at the size fstat gives, whatever
-    // --max-input says (as much memory as a mapping of it would take); a
-    // file that shrinks meanwhile gives what it still held. It is read, not
-    // mapped: another process that truncates a mapped file makes its reader
-    // fail with SIGBUS.
+    // The file mapped over the start of a zeroed span one page longer than
+    // it: zeros follow the last byte, the NUL the readers need, whatever the
+    // file's size. Guarded, or read instead.
     const int fd = path == "-" ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page > 0) g_page = static_cast<uintptr_t>(page);
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && page > 0) {
         const size_t size = static_cast<size_t>(st.st_size);
-        out->held.reset(new char[size + 1]);
-        PrefaultForWriting(out->held.get(), size + 1);
-        size_t held = 0;
-        while (held < size) {
-            const ssize_t n = read(fd, out->held.get() + held, size - held);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                *error = "cannot read " + Shown(shown_path) + ": " + std::strerror(errno);
-                close(fd);
-                out->held.reset();
-                return false;
-            }
-            if (n == 0) break;
-            held += static_cast<size_t>(n);
+        const size_t span = (size / static_cast<size_t>(page) + 1) * static_cast<size_t>(page);
+        void* zeros = mmap(nullptr, span, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        const int guard = zeros == MAP_FAILED ? -1 : Guard(static_cast<const char*>(zeros), size);
+        void* m = guard < 0 ? MAP_FAILED : mmap(zeros, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | kMapNow, fd, 0);
+        if (m != MAP_FAILED) {
+            close(fd);
+            out->mapped = static_cast<const char*>(m);
+            out->mapped_size = size;
+            out->mapped_span = span;
+            out->guard = guard;
+            return true;
         }
-        close(fd);
-        out->held[held] = '\0';
-        out->held_size = held;
-        return true;
+        if (guard >= 0) g_guarded[guard].end = g_guarded[guard].begin = 0;
+        if (zeros != MAP_FAILED) munmap(zeros, span);
     }
-    if (fd >= 0) close(fd);
+    // Anything else read from the one opening: a FIFO opened twice would
+    // lose what its writer wrote in between.
+    if (fd >= 0) {
+        std::FILE* f = fdopen(fd, "rb");
+        if (f != nullptr) return ReadOpened(f, shown_path, max_input, &out->read, error);
+        close(fd);
+    }
 #endif
     return ReadInput(path, shown_path, max_input, &out->read, error);
 }
@@ -171,8 +265,9 @@ bool ReadSpectraFile(const std::string& path, ReadOptions options, size_t max_in
     options.shown_path = ShownPath(path);
     options.max_kept = max_input;
     InputText input;
-    return LoadInput(path, options.shown_path, max_input, &input, error) &&
-           ReadSpectra(input.View(), options, out, error);
+    if (!LoadInput(path, options.shown_path, max_input, &input, error)) return false;
+    const bool read = ReadSpectra(input.View(), options, out, error);
+    return !input.Changed(options.shown_path, error) && read;
 }
 
 }  // namespace tristim::cli

@@ -327,7 +327,13 @@ int ComputeXyz(const Options& o) {
             xyz[1] = v.Y;
             xyz[2] = v.Z;
         };
-    if (!ReadSpectra(text, read, &file, &error)) return InputError(error);
+    // Where another process cut the file short while it was read, that is
+    // the failure, not what the reader made of the zeros in its place.
+    const auto read_failed = [&]() {
+        input.Changed(shown, &error);
+        return InputError(error);
+    };
+    if (!ReadSpectra(text, read, &file, &error)) return read_failed();
     auto read_whole = [&]() {  // again, keeping every value
         read.sum_with = nullptr;
         file = Spectra();
@@ -338,7 +344,7 @@ int ComputeXyz(const Options& o) {
     XyzHeader header;
     Options run = o;  // with the pitch the data picked
     if (const int rc = PickPitch(o, file.nm, shown, &run.pitch, &header)) return rc;
-    if (file.summed && run.pitch != w.pitch && !read_whole()) return InputError(error);  // summed at another pitch
+    if (file.summed && run.pitch != w.pitch && !read_whole()) return read_failed();  // summed at another pitch
     if (const int rc = StoreUserData(run, &header.notes)) return rc;
     if (!early || w.pitch != run.pitch)
         if (const int rc = GetWeights(run, &w)) return rc;
@@ -366,7 +372,7 @@ int ComputeXyz(const Options& o) {
     }
     const std::vector<double>& summed = file.summed ? file.sums : sums;
     const auto too_large = [&](size_t s) {
-        if (file.summed && !read_whole()) return InputError(error);  // the message names the value
+        if (file.summed && !read_whole()) return read_failed();  // the message names the value
         return InputError(TooLarge(shown, file, s));
     };
     for (size_t s = 0; s < file.samples; ++s) {
@@ -435,6 +441,7 @@ int ComputeXyz(const Options& o) {
         header.comparison = &comparison;
     }
 
+    if (input.Changed(shown, &error)) return InputError(error);
     switch (o.format) {
     case Format::kTable:
         WriteTable(header, file, rows, put);
@@ -451,11 +458,13 @@ int ComputeXyz(const Options& o) {
         break;
     case Format::kCgats:
         if (!WriteCgats(header, text, file, rows, put, &error)) {
+            if (input.Changed(shown, &error)) return InputError(error);
             std::fprintf(stderr, "tristim: %s\n", error.c_str());
             return kExitNoData;
         }
         break;
     }
+    if (input.Changed(shown, &error)) return InputError(error);  // the CGATS output walks it again
     if (!output.Commit(&error)) return WriteError("cannot write " + Shown(o.output) + ": " + error);
     if (comparison.failed == 0) return kExitOk;
     std::fprintf(stderr, "tristim: %zu of %zu samples beyond the tolerance, %s <= %s, of the standard %s\n",
