@@ -30,9 +30,16 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/tristimConfigVersion.cmak
 install(FILES ${PROJECT_BINARY_DIR}/tristimConfig.cmake ${PROJECT_BINARY_DIR}/tristimConfigVersion.cmake
   DESTINATION ${tristim_cmake_dir})
 
-# pkg-config finds the prefix from the file's own place (${pcfiledir}).
-file(RELATIVE_PATH TRISTIM_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-string(REGEX REPLACE "/$" "" TRISTIM_PC_TO_PREFIX "${TRISTIM_PC_TO_PREFIX}")
+# pkg-config finds the prefix from the file's own place (${pcfiledir}), so
+# that the tree may move; a build for /usr (the Debian packages) names /usr,
+# whose directories pkg-config leaves out of the flags: "-ltristim" alone.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(TRISTIM_PC_PREFIX /usr)
+else()
+  file(RELATIVE_PATH TRISTIM_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+  string(REGEX REPLACE "/$" "" TRISTIM_PC_TO_PREFIX "${TRISTIM_PC_TO_PREFIX}")
+  set(TRISTIM_PC_PREFIX "\${pcfiledir}/${TRISTIM_PC_TO_PREFIX}")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/tristim.pc.in ${PROJECT_BINARY_DIR}/tristim.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/tristim.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
@@ -63,4 +70,10 @@ else()
     DESTINATION ${tristim_doc_dir} RENAME PROVENANCE-cie2015.md)
   install(FILES ${PROJECT_SOURCE_DIR}/data/published/GENERATED.md
     DESTINATION ${tristim_doc_dir} RENAME GENERATED-tables.md)
+  # The program's guide and the sample file of the man page's examples.
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/README.md DESTINATION ${tristim_doc_dir} RENAME README-program.md)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/published/samples/cie_tcs_5nm.csv
+    DESTINATION ${tristim_doc_dir}/examples)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/published/samples/PROVENANCE.md
+    DESTINATION ${tristim_doc_dir}/examples)
 endif()

@@ -76,6 +76,12 @@
  *   any thread may refill or replace what an address shows, so a host that
  *   reads handed-out arrays while other threads call the library arranges
  *   that itself.
+ *   The exports are not async-signal-safe: an export called from a signal
+ *   handler that interrupted one in the same thread waits for itself for
+ *   ever. A thread's deferred cancellation is held off inside an export and
+ *   acted on at the thread's next cancellation point after it returns (on
+ *   POSIX systems); asynchronous cancellation inside an export is not
+ *   supported.
  *
  * Memory
  *   What the library holds is bounded by what is stored. Weight sets and

@@ -29,7 +29,7 @@ command -v clang++ >/dev/null || need+=(clang)
 [ -f /usr/lib/x86_64-linux-gnu/cmake/GTest/GTestConfig.cmake ] || need+=(libgtest-dev)
 [ -d /usr/src/googletest ] || need+=(googletest)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
-# The tristim program reads and writes CGATS with Little CMS and JSON with nlohmann-json.
+# Little CMS is the tests' second CGATS reader; the tristim program writes JSON with nlohmann-json.
 [ -f /usr/include/lcms2.h ] || need+=(liblcms2-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 # localedef needs the locale sources to build de_DE.UTF-8 for the locale test.
@@ -58,23 +58,11 @@ for preset in dev asan tsan; do
 done
 step "bindings: Python and C#" bash bindings/run-tests.sh build/dev
 
-# Every core for 90 s, each input from a fresh library; prints the calls it made.
-step "fuzzing the exports" bash tests/fuzz/fuzz-exports.sh build/fuzz
-
-# The tristim program's file readers, from the checked-in seeds.
-fuzz_readers() {
-  cmake --build build/fuzz --target readers_fuzz -j "$jobs"
-  mkdir -p build/fuzz/corpus-readers
-  if ! build/fuzz/tests/fuzz/readers_fuzz -max_total_time="${TRISTIM_READERS_FUZZ_SECONDS:-30}" \
-      -artifact_prefix=build/fuzz/readers- -print_final_stats=1 build/fuzz/corpus-readers tests/fuzz/corpus/readers \
-      >build/fuzz/readers.log 2>&1; then
-    tail -n 60 build/fuzz/readers.log >&2
-    echo "the readers' fuzzer found a fault (input and log in build/fuzz/)" >&2
-    return 1
-  fi
-  grep -E '^(Done|stat::number_of_executed_units)' build/fuzz/readers.log
-}
-step "fuzzing the file readers" fuzz_readers
+# Each fuzzer replays its checked-in corpus, then runs a fixed number of
+# inputs from a fixed seed: the same result on every run (the open-ended
+# search is tests/fuzz/search.sh).
+step "fuzzing the exports" bash tests/fuzz/replay.sh exports build/fuzz
+step "fuzzing the file readers" bash tests/fuzz/replay.sh readers build/fuzz
 step "benchmark suite, smoke run" bash bench/run.sh --smoke
 
 if [ "${1:-}" != "--linux" ] && [ -x .ci/windows.sh ]; then

@@ -20,7 +20,7 @@ command -v dpkg-buildpackage >/dev/null || need+=(dpkg-dev)
 command -v dh >/dev/null || need+=(debhelper)
 # dpkg-buildpackage requires build-essential besides the Build-Depends.
 dpkg-query -W -f='${Status}' build-essential 2>/dev/null | grep -q 'ok installed' || need+=(build-essential)
-# The tristim program reads CGATS with Little CMS and writes JSON with nlohmann-json.
+# Little CMS is the tests' second CGATS reader; the tristim program writes JSON with nlohmann-json.
 [ -f /usr/include/lcms2.h ] || need+=(liblcms2-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64)

@@ -15,7 +15,7 @@ need=()
 command -v cmake >/dev/null || need+=(cmake)
 command -v ninja >/dev/null || need+=(ninja-build)
 command -v g++ >/dev/null || need+=(g++)
-# The tristim program reads CGATS with Little CMS and writes JSON with nlohmann-json.
+# Little CMS is the tests' second CGATS reader; the tristim program writes JSON with nlohmann-json.
 [ -f /usr/include/lcms2.h ] || need+=(liblcms2-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 # The release preset configures the tests as well, which need GoogleTest.

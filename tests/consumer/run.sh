@@ -44,15 +44,17 @@ cmake_consumer() {
   cmake --build "$2" >/dev/null
   "$2/whitepoint"
 }
-# pkgconfig_consumer PKG_CONFIG_DIR OUTPUT: builds whitepoint.c with pkg-config and runs it.
+# pkgconfig_consumer PKG_CONFIG_DIR OUTPUT [PKG-CONFIG-OPTION...]: builds
+# whitepoint.c with pkg-config and runs it.
 pkgconfig_consumer() {
-  local flags libdir pc_version
-  flags=$(PKG_CONFIG_PATH=$1 pkg-config --cflags --libs tristim)
-  libdir=$(PKG_CONFIG_PATH=$1 pkg-config --variable=libdir tristim)
-  pc_version=$(PKG_CONFIG_PATH=$1 pkg-config --modversion tristim)
+  local dir=$1 out=$2 flags libdir pc_version
+  shift 2
+  flags=$(PKG_CONFIG_PATH=$dir pkg-config "$@" --cflags --libs tristim)
+  libdir=$(PKG_CONFIG_PATH=$dir pkg-config "$@" --variable=libdir tristim)
+  pc_version=$(PKG_CONFIG_PATH=$dir pkg-config --modversion tristim)
   # shellcheck disable=SC2086  # the flags are words
-  cc $cflags -DTRISTIM_EXPECTED_VERSION="\"$pc_version\"" tests/consumer/whitepoint.c $flags -o "$2"
-  LD_LIBRARY_PATH=$libdir "$2"
+  cc $cflags -DTRISTIM_EXPECTED_VERSION="\"$pc_version\"" tests/consumer/whitepoint.c $flags -o "$out"
+  LD_LIBRARY_PATH=$libdir "$out"
 }
 
 echo "== consumers of cmake --install"
@@ -70,7 +72,13 @@ for d in dist/*.deb; do dpkg -x "$d" "$work/debs"; done
   fail "libtristim$major has no README.Debian (how to remove the per-user block that stays)"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 cmake_consumer "$work/debs/usr" "$work/cmake-debs"
-pkgconfig_consumer "$work/debs/usr/lib/$multiarch/pkgconfig" "$work/pc-debs"
+# The system package's tristim.pc names /usr, whose directories pkg-config
+# leaves out; unpacked here, its prefix is moved to where the files are.
+debs_pc=$work/debs/usr/lib/$multiarch/pkgconfig
+debs_flags=$(PKG_CONFIG_PATH=$debs_pc pkg-config --cflags --libs tristim | xargs)
+[ "$debs_flags" = "-ltristim" ] || fail "the package's tristim.pc gives '$debs_flags', not -ltristim"
+echo "   pkg-config --cflags --libs tristim: $debs_flags"
+pkgconfig_consumer "$debs_pc" "$work/pc-debs" --define-variable=prefix="$work/debs/usr"
 
 echo "== the packaged library gives the Release build's results, bit for bit"
 # The packages are built with Debian's compiler flags; the parity dump of the
