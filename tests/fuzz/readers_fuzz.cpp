@@ -184,6 +184,15 @@ void CheckLineEndsAndUtf16(std::string_view text, const ReadOptions& options, bo
     }
 }
 
+// A variant made by inserting bytes moves the NULs of the start, which the
+// encoding check reads: one that it refuses or converts is no test of the
+// readers' paths.
+bool DecodesAsItIs(std::string_view variant) {
+    std::string converted, error;
+    std::string_view decoded;
+    return DecodeInput(variant, "variant", &converted, &decoded, &error) && decoded.data() == variant.data();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -217,11 +226,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (const char c : decoded) spaced += c == ' ' ? std::string("  ") : std::string(1, c);
             Spectra general;
             std::string general_error;
-            Check(ReadSpectra(spaced, options, &general, &general_error), "CGATS with spaces doubled refused");
-            Check(general.nm == spectra.nm && general.values.size() == spectra.values.size() &&
-                      std::memcmp(general.values.data(), spectra.values.data(),
-                                  spectra.values.size() * sizeof(double)) == 0,
-                  "the one-pass and the general CGATS path read differently");
+            if (DecodesAsItIs(spaced)) {
+                Check(ReadSpectra(spaced, options, &general, &general_error), "CGATS with spaces doubled refused");
+                Check(general.nm == spectra.nm && general.values.size() == spectra.values.size() &&
+                          std::memcmp(general.values.data(), spectra.values.data(),
+                                      spectra.values.size() * sizeof(double)) == 0,
+                      "the one-pass and the general CGATS path read differently");
+            }
         }
         // Plain rows take a one-pass path; a space after every separator sends
         // every cell through the general one, which must read the same.
@@ -234,12 +245,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             Spectra general;
             std::string general_error;
-            Check(ReadSpectra(spaced, options, &general, &general_error), "spaced cells refused");
-            Check(general.nm == spectra.nm && general.names == spectra.names && general.ids == spectra.ids &&
-                      general.values.size() == spectra.values.size() &&
-                      std::memcmp(general.values.data(), spectra.values.data(),
-                                  spectra.values.size() * sizeof(double)) == 0,
-                  "the one-pass and the general path read differently");
+            if (DecodesAsItIs(spaced)) {
+                Check(ReadSpectra(spaced, options, &general, &general_error), "spaced cells refused");
+                Check(general.nm == spectra.nm && general.names == spectra.names && general.ids == spectra.ids &&
+                          general.values.size() == spectra.values.size() &&
+                          std::memcmp(general.values.data(), spectra.values.data(),
+                                      spectra.values.size() * sizeof(double)) == 0,
+                      "the one-pass and the general path read differently");
+            }
         }
     } else {
         Check(!error.empty(), "a refusal without a message");
