@@ -149,7 +149,8 @@ TEST(CgatsAgainstLittleCms, TheProgramsOutputReadsTheSame) {
     for (const auto& [name, text] : Fixtures()) {
         const Output run = RunProgram(TRISTIM_CLI, {"xyz", WriteFixture(name, text), "--observer", "1931",
                                                     "--illuminant", "D65", "--cgats"});
-        if (run.code != 0) continue;
+        // Little CMS reads text as C strings: a NUL ends its file.
+        if (run.code != 0 || run.out.find('\0') != std::string::npos) continue;
         ExpectSame(name + " --cgats", run.out);
         ++compared;
     }
