@@ -335,6 +335,39 @@ TEST(InputFile, CutShortWhileReadFailsAndWritesNothing) {
     EXPECT_EQ(Listing(dir), (std::set<std::string>{"batch.cgats", "standard"}));
 }
 
+// ---- CGATS words -------------------------------------------------------------------
+
+// A name goes into CGATS only as a word that reads back as that name; CGATS
+// has no escape for a quote inside a quoted word, so such a name is refused
+// before anything is written.
+TEST(CgatsOutput, NamesReadBackOrAreRefused) {
+    const struct {
+        const char* csv_cell;  // the name, as a CSV cell
+        const char* name;      // as read
+        bool written;
+    } kNames[] = {
+        {"a\"b", "a\"b", true},        {"\"#x\"", "#x", true},          {"\"two words\"", "two words", true},
+        {"\"x \"\"y\"\" z\"", "x \"y\" z", false}, {"\"\"\"q\"", "\"q", false},
+    };
+    for (const auto& c : kNames) {
+        SCOPED_TRACE(c.name);
+        std::string csv = std::string("nm,") + c.csv_cell + "\n";
+        for (int nm = 400; nm <= 700; nm += 10) csv += std::to_string(nm) + ",0.5\n";
+        const std::string input = WriteFixture("cgats-name.csv", csv);
+        const Output cgats = Tristim(Xyz(input, {"--cgats"}));
+        if (!c.written) {
+            EXPECT_EQ(cgats.code, 1);
+            EXPECT_EQ(cgats.out, "");
+            EXPECT_NE(cgats.err.find("holds a double quote"), std::string::npos) << cgats.err;
+            continue;
+        }
+        ASSERT_EQ(cgats.code, 0) << cgats.err;
+        const Output back = Tristim(Xyz(WriteFixture("cgats-name.cgats", cgats.out), {"--json"}));
+        ASSERT_EQ(back.code, 0) << back.err;
+        EXPECT_EQ(nlohmann::json::parse(back.out)["samples"][0]["name"], c.name);
+    }
+}
+
 // ---- JSON written as it goes -----------------------------------------------------------
 
 // The program's JSON is the document nlohmann-json reads from it, laid out

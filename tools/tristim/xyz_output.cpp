@@ -276,9 +276,14 @@ bool IsNumber(std::string_view text) {
 }
 
 // A cell as one word: quoted where it is empty or holds a blank or would
-// start a comment.
+// start a comment or a quoted word.
+bool NeedsQuoting(std::string_view word) {
+    return word.empty() || word.find_first_of(" \t") != std::string_view::npos || word.front() == '#' ||
+           word.front() == '"';
+}
+
 void AppendWord(std::string_view word, std::string* out) {
-    if (!word.empty() && word.find_first_of(" \t") == std::string_view::npos && word.front() != '#') {
+    if (!NeedsQuoting(word)) {
         *out += word;
         return;
     }
@@ -286,6 +291,10 @@ void AppendWord(std::string_view word, std::string* out) {
     *out += word;
     *out += '"';
 }
+
+// CGATS has no escape for a quote inside a quoted word: a text that needs
+// quoting and holds one cannot be written so that it reads back.
+bool Quotable(std::string_view word) { return !NeedsQuoting(word) || word.find('"') == std::string_view::npos; }
 
 void SetKeyword(std::vector<OutKeyword>* keywords, const std::string& name, const std::string& value) {
     for (OutKeyword& k : *keywords)
@@ -346,6 +355,18 @@ bool WriteCgats(const XyzHeader& h, std::string_view source, const Spectra& file
     for (size_t k = 0; k < result_fields.size(); ++k) {
         result_at[k] = static_cast<size_t>(std::find(fields.begin(), fields.end(), result_fields[k]) - fields.begin());
         if (result_at[k] == fields.size()) fields.push_back(result_fields[k]);
+    }
+
+    const auto unwritable = [&](const std::string& what, const std::string& word) {
+        *error = what + " '" + ShownCell(word) + "' holds a double quote, which a quoted CGATS word cannot: "
+                 "give --csv or --json, or change it";
+        return false;
+    };
+    for (const OutKeyword& kw : keywords)
+        if (kw.quoted && kw.value.find('"') != std::string::npos) return unwritable(kw.name, kw.value);
+    for (size_t s = 0; !cgats && s < file.samples; ++s) {
+        if (HasIds(file) && !Quotable(file.ids[s])) return unwritable("sample " + std::to_string(s + 1) + "'s id", file.ids[s]);
+        if (!Quotable(file.Label(s))) return unwritable("sample " + std::to_string(s + 1) + "'s name", file.Label(s));
     }
 
     std::string text = sheet + "\n";
