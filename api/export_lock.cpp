@@ -15,8 +15,6 @@ SRWLOCK g_lock = SRWLOCK_INIT;
 
 void LockExports() { AcquireSRWLockExclusive(&g_lock); }
 void UnlockExports() { ReleaseSRWLockExclusive(&g_lock); }
-int HoldOffCancellation() { return 0; }
-void RestoreCancellation(int) {}
 
 }  // namespace tristim::api
 
@@ -81,16 +79,6 @@ const LoadTimeSetup g_setup;
 
 void LockExports() { pthread_mutex_lock(&g_lock); }
 void UnlockExports() { pthread_mutex_unlock(&g_lock); }
-
-int HoldOffCancellation() {
-    int state = PTHREAD_CANCEL_ENABLE;
-    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &state);
-    return state;
-}
-void RestoreCancellation(int state) {
-    int held_off;
-    pthread_setcancelstate(state, &held_off);
-}
 
 }  // namespace tristim::api
 

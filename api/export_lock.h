@@ -13,23 +13,10 @@ namespace tristim::api {
 void LockExports();
 void UnlockExports();
 
-// Cancellation of the calling thread held off (POSIX; nothing on Windows):
-// HoldOffCancellation returns the state that RestoreCancellation puts back.
-// An export may reach a cancellation point (the first call opens the shared
-// block), and a thread cancelled there would unwind through frames that must
-// not be left halfway (Initialize's catch-all aborts the process).
-int HoldOffCancellation();
-void RestoreCancellation(int state);
-
-// Held for the whole of one exported call, with the thread's cancellation
-// held off; a pending cancellation is acted on after the export returns.
+// Held for the whole of one exported call.
 struct ExportLock {
-    ExportLock() : cancel_state(HoldOffCancellation()) { LockExports(); }
-    ~ExportLock() {
-        UnlockExports();
-        RestoreCancellation(cancel_state);
-    }
-    int cancel_state;
+    ExportLock() { LockExports(); }
+    ~ExportLock() { UnlockExports(); }
     ExportLock(const ExportLock&) = delete;
     ExportLock& operator=(const ExportLock&) = delete;
 };

@@ -11,6 +11,7 @@
 // could be between opening and locking it, and would end up in a block that
 // nobody else maps.
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -27,6 +28,22 @@ namespace tristim::block {
 namespace {
 
 int g_fd = -1;
+
+// The calling thread's cancellation held off while the block is opened or
+// given back: shm_open, close and the rest may be cancellation points, and a
+// thread cancelled there would unwind through an export that holds the lock
+// (Initialize's catch-all would end the process). A pending cancellation is
+// acted on after the export returns.
+struct CancellationHeldOff {
+    int old = PTHREAD_CANCEL_ENABLE;
+    CancellationHeldOff() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old); }
+    ~CancellationHeldOff() {
+        int held_off;
+        pthread_setcancelstate(old, &held_off);
+    }
+    CancellationHeldOff(const CancellationHeldOff&) = delete;
+    CancellationHeldOff& operator=(const CancellationHeldOff&) = delete;
+};
 
 bool LockRetrying(int fd, int operation) {
     while (flock(fd, operation) != 0) {
@@ -50,6 +67,7 @@ bool ReadBlockSetting(char (&setting)[kSettingSize]) {
 }
 
 SharedBlock* MapSharedBlock(const char* block_name) {
+    const CancellationHeldOff held_off;
     char name[128];
     std::snprintf(name, sizeof name, "/tristim-u%lu-v%d%s%s", static_cast<unsigned long>(geteuid()),
                   kSharedBlockVersion, *block_name != '\0' ? "-" : "", block_name);
@@ -87,6 +105,7 @@ SharedBlock* MapSharedBlock(const char* block_name) {
 }
 
 void UnmapSharedBlock(SharedBlock* block) {
+    const CancellationHeldOff held_off;
     munmap(block, sizeof(SharedBlock));
     if (g_fd >= 0) close(g_fd);  // releases the shared lock
     g_fd = -1;
