@@ -3,6 +3,7 @@
 #include <cctype>
 #include <clocale>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #ifdef _WIN32
@@ -150,8 +151,10 @@ bool StoreUserIlluminant(int id, const std::vector<double>& values) {
 }
 
 bool FetchSpectrum(int id, StoredSpectrum* out) {
-    std::vector<double> values(32768, 0.0);  // the most any record can hold
-    IlluminantRecord record{0, 0, 0, 0, values.data()};
+    // Room for the most any record can hold, left unfilled: only the pages
+    // the spectrum's values land on are ever touched.
+    const std::unique_ptr<double[]> values(new double[32768]);
+    IlluminantRecord record{0, 0, 0, 0, values.get()};
     GetIlluminant(id, &record);
     if (record.step <= 0) return false;
     const int count = (record.last_wavelength - record.first_wavelength) / record.step + 1;
@@ -159,7 +162,7 @@ bool FetchSpectrum(int id, StoredSpectrum* out) {
     out->first_nm = record.first_wavelength;
     out->last_nm = record.last_wavelength;
     out->step_nm = record.step;
-    out->values.assign(values.begin(), values.begin() + count);
+    out->values.assign(values.get(), values.get() + count);
     return true;
 }
 
