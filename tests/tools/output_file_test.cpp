@@ -268,8 +268,11 @@ TEST(OutputFile, SigtermLeavesNoTemporaryFile) {
     const std::string part = "nm,a\n380,0.5\n";
     ASSERT_EQ(write(writer, part.data(), part.size()), static_cast<ssize_t>(part.size()));
     ASSERT_EQ(kill(started.pid, SIGTERM), 0);
-    const Output run = WaitProgram(started);
+    // The input ends too: the signal is pending before the read can return,
+    // and ThreadSanitizer, which holds a signal back until the call it came
+    // in returns, would otherwise wait with the program for ever.
     close(writer);
+    const Output run = WaitProgram(started);
     EXPECT_EQ(run.code, 128 + SIGTERM) << run.err;
     EXPECT_EQ(ReadAll(output), "old\n");
     EXPECT_EQ(Listing(dir), (std::set<std::string>{"input", "results.csv"}));
