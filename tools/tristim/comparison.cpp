@@ -251,23 +251,10 @@ std::string CsvHeads(const Comparison& c) {
     return t;
 }
 
-namespace {
-
-bool Finite(const Difference& d) {
-    for (const DifferenceColumn& column : kDifferenceColumns)
-        if (!std::isfinite(d.*column.value)) return false;
-    return true;
-}
-
-}  // namespace
-
 bool FiniteDifferences(const Comparison& c, size_t s) {
-    if (!Finite(c.d[s])) return false;
-    if (c.Under2()) {
-        const Compared& u = c.second[s];
-        if (!std::isfinite(u.lab.L) || !std::isfinite(u.lab.a) || !std::isfinite(u.lab.b) || !Finite(u.d)) return false;
-    }
-    return !c.Uncertain() || std::isfinite(c.u_de[s]);
+    double v[kMostValues];
+    const size_t n = Values(c, s, v);  // the columns as every output form writes them
+    return std::all_of(v, v + n, [](double x) { return std::isfinite(x); });
 }
 
 char* CsvCells(const Comparison& c, size_t s, char* p) {

@@ -86,9 +86,7 @@ void NoteZeroOutside(const std::string& what, const Spectra& file, const GridPla
 
 std::string PowerOutOfRange(const std::string& shown, const Spectra& f, size_t s) {
     constexpr double kLeast = 1e-100, kMost = 1e100;
-    size_t largest = 0;
-    for (size_t b = 1; b < f.bands(); ++b)
-        if (std::fabs(f.At(s, b)) > std::fabs(f.At(s, largest))) largest = b;
+    const size_t largest = LargestBand(f, s);
     const double value = f.At(s, largest) * f.scale;
     if (std::fabs(value) >= kLeast && std::fabs(value) <= kMost) return "";
     if (value == 0) return Shown(shown) + ": " + f.Where(s, 0) + ": the light source is 0 at every wavelength";

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,9 +82,6 @@ int RefuseDark(const Sources& in, size_t s, const char* why) {
 std::string Cell(double v, bool present, int decimals, int width) {
     return present ? Fixed(v, decimals, width) : std::string(static_cast<size_t>(width) - 1, ' ') + "-";
 }
-
-// Each form handed to put in order, a few thousand samples at a time.
-using Put = std::function<void(const std::string&)>;
 
 void WriteSourceTable(const std::vector<std::string>& comments, const std::vector<std::string>& notes,
                       const Spectra& f, const std::vector<SourceResult>& rows, const Put& put) {

@@ -1,6 +1,7 @@
 #include "spectra.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -42,6 +43,13 @@ std::string Spectra::Label(size_t sample) const {
 double Largest(const double* v, size_t n, double from) {
     double largest = from;
     for (size_t i = 0; i < n; ++i) largest = v[i] > largest ? v[i] : largest;
+    return largest;
+}
+
+size_t LargestBand(const Spectra& f, size_t s) {
+    size_t largest = 0;
+    for (size_t b = 1; b < f.bands(); ++b)
+        if (std::fabs(f.At(s, b)) > std::fabs(f.At(s, largest))) largest = b;
     return largest;
 }
 

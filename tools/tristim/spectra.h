@@ -106,6 +106,9 @@ struct RowWeights {
 
 // The largest of from and v[0..n), the first of equals kept.
 double Largest(const double* v, size_t n, double from);
+// The band of sample s whose value is largest in magnitude, the first of
+// equals: the value a refusal of the sample names.
+size_t LargestBand(const Spectra& f, size_t s);
 
 // Reads a file or standard input ("-") whole, up to max_input bytes: a
 // longer input is refused. On failure *error gives the system's reason, or

@@ -243,9 +243,7 @@ int Uncertainties(const Options& o, const Spectra& file, const std::vector<doubl
 }  // namespace
 
 std::string TooLarge(const std::string& shown, const Spectra& file, size_t s) {
-    size_t largest = 0;
-    for (size_t b = 1; b < file.bands(); ++b)
-        if (std::fabs(file.At(s, b)) > std::fabs(file.At(s, largest))) largest = b;
+    const size_t largest = LargestBand(file, s);
     return Shown(shown) + ": " + file.Where(s, largest) + ": the value " +
            ShortestText(file.At(s, largest) * file.scale) + " is too large to give a finite result";
 }

@@ -63,7 +63,7 @@ std::string CsvCell(const std::string& s) {
 }
 
 void WriteTable(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r,
-                const std::function<void(const std::string&)>& put) {
+                const Put& put) {
     std::string text;
     std::string* out = &text;
     for (const std::string& c : h.comments) *out += "# " + c + "\n";
@@ -140,7 +140,7 @@ void WriteCsv(const Spectra& file, const std::vector<SampleResult>& r, size_t fr
 }
 
 void WriteCsvRows(const Spectra& file, const std::vector<SampleResult>& r,
-                  const std::function<void(const std::string&)>& put, const Comparison* comparison,
+                  const Put& put, const Comparison* comparison,
                   const std::vector<SampleUncertainty>* u) {
     // Runs of kRun samples, each handed on once made: a big file's text is
     // never held whole.
@@ -185,7 +185,7 @@ void JsonDifference(const Difference& d, JsonWriter* j) {
 }  // namespace
 
 void WriteJson(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r,
-               const std::function<void(const std::string&)>& put) {
+               const Put& put) {
     std::string text;
     JsonWriter j(&text);
     j.Open('{');
@@ -308,7 +308,7 @@ void SetKeyword(std::vector<OutKeyword>* keywords, const std::string& name, cons
 }  // namespace
 
 bool WriteCgats(const XyzHeader& h, std::string_view source, const Spectra& file,
-                const std::vector<SampleResult>& r, const std::function<void(const std::string&)>& put,
+                const std::vector<SampleResult>& r, const Put& put,
                 std::string* error) {
     // CGATS input is walked again, set by set, beside the results.
     const bool cgats = file.layout == Layout::kCgats;

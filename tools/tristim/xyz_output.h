@@ -39,11 +39,13 @@ struct XyzHeader {
     const std::vector<SampleUncertainty>* uncertainty = nullptr;
 };
 
-// An output handed on as it is made: after sample s, *text is handed to put
-// and cleared every kRun samples, so that a big file's output is never held
-// whole.
+// Where an output form hands its text, in order, as it is made.
+using Put = std::function<void(const std::string&)>;
+
+// After sample s, *text is handed to put and cleared every kRun samples, so
+// that a big file's output is never held whole.
 constexpr size_t kRun = 2048;
-inline void HandOnRun(size_t s, std::string* text, const std::function<void(const std::string&)>& put) {
+inline void HandOnRun(size_t s, std::string* text, const Put& put) {
     if ((s + 1) % kRun != 0) return;
     put(*text);
     text->clear();
@@ -56,7 +58,7 @@ std::string CsvCell(const std::string& s);
 // The table, handed to put in order a few thousand lines at a time (as
 // WriteCsvRows, WriteJson and WriteCgats hand theirs).
 void WriteTable(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r,
-                const std::function<void(const std::string&)>& put);
+                const Put& put);
 // Samples [from, to); the header line with the first. comparison, u: as
 // XyzHeader's.
 void WriteCsv(const Spectra& file, const std::vector<SampleResult>& r, size_t from, size_t to, std::string* out,
@@ -64,11 +66,11 @@ void WriteCsv(const Spectra& file, const std::vector<SampleResult>& r, size_t fr
 // Every sample's CSV line, the header line first, handed to put in order a
 // few thousand lines at a time.
 void WriteCsvRows(const Spectra& file, const std::vector<SampleResult>& r,
-                  const std::function<void(const std::string&)>& put, const Comparison* comparison = nullptr,
+                  const Put& put, const Comparison* comparison = nullptr,
                   const std::vector<SampleUncertainty>* u = nullptr);
 // One JSON document: "header", then "samples", one object each.
 void WriteJson(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r,
-               const std::function<void(const std::string&)>& put);
+               const Put& put);
 // A sample's JSON object opened: "id" and "name" (null where the file has
 // none), then X, Y, Z, x, y; the xyz and source commands add the rest and
 // close it.
@@ -79,7 +81,7 @@ void JsonSampleHead(const Spectra& file, size_t s, const Xyz& v, double x, doubl
 // CGATS.17 file with SAMPLE_ID, SAMPLE_NAME, SPEC_<nm> and those fields.
 // The text is handed to put in order, a few thousand sets at a time.
 bool WriteCgats(const XyzHeader& h, std::string_view source, const Spectra& file,
-                const std::vector<SampleResult>& r, const std::function<void(const std::string&)>& put,
+                const std::vector<SampleResult>& r, const Put& put,
                 std::string* error);
 
 }  // namespace tristim::cli
