@@ -63,6 +63,12 @@ int main(int argc, char** argv) {
             throw UsageError{"--output " + Shown(o.output) + " is the input " + Shown(ShownPath(input)) +
                              ": the results would replace it; write them elsewhere"};
         rc = Run(o);
+    } catch (const Refusal& e) {
+        std::fprintf(stderr, "tristim: %s\n", e.message.c_str());
+        if (e.usage)
+            std::fprintf(stderr, "usage: tristim observers | illuminants | weights | whitepoint | xyz FILE | "
+                                 "spectrum | cmf | source [options]; tristim --help or tristim COMMAND --help for details\n");
+        rc = e.status;
     } catch (const UsageError& e) {
         std::fprintf(stderr,
                      "tristim: %s\nusage: tristim observers | illuminants | weights | whitepoint | xyz FILE | "

@@ -8,18 +8,11 @@
 
 #include "comparison.h"
 #include "grid.h"
+#include "refusal.h"
 #include "spectra.h"
 #include "uncertainty.h"
 
 namespace tristim::cli {
-
-// The exit statuses, one table: the help, the man page and tools/README
-// print the same one.
-constexpr int kExitOk = 0;
-constexpr int kExitNoData = 1;  // the library has nothing for the request, or failed
-constexpr int kExitInput = 2;   // usage error, unreadable or malformed input
-constexpr int kExitWrite = 3;   // the results could not be written
-constexpr int kExitTolerance = 4;  // a sample is beyond --tolerance of its standard
 
 struct UsageError {
     std::string message;
