@@ -172,7 +172,9 @@ const OptionText kOptions[] = {
      "                             percent of each reading; the same range as --uncertainty\n"
      "  --cgats                    CGATS: the input's with XYZ_X ... LAB_B fields, or a new\n"
      "                             CGATS.17 file for CSV input\n"
-     "  --output FILE              write there instead of standard output\n"},
+     "  --output FILE              write there instead of standard output\n"
+     "  --threads N                the threads that read, compute and format (default: the\n"
+     "                             CPUs the process may use); the results are the same\n"},
     {"weights whitepoint xyz ",
      "  --max-input SIZE           the most bytes held in memory of an input that cannot be\n"
      "                             mapped (standard input, a pipe), and of a file's values\n"
@@ -374,6 +376,7 @@ Options ParseArguments(int argc, char** argv) {
         else if (arg == "--bandpass") o.bandpass_text = take();
         else if (arg == "--output") o.output = take();
         else if (arg == "--max-input") o.max_input_text = take();
+        else if (arg == "--threads") o.threads_text = take();
         else if (arg == "--reference") o.compare.sample = take();
         else if (arg == "--reference-file") o.compare.file = take();
         else if (arg == "--reference-lab") o.compare.lab_text = take();
@@ -489,6 +492,13 @@ void Resolve(Options& o) {
     if (!o.max_input_text.empty() && (!ParseSize(o.max_input_text, &o.max_input) || o.max_input == 0))
         throw UsageError{"--max-input takes a size in bytes such as 65536, 512M or 4G, got '" +
                          Shown(o.max_input_text) + "'"};
+    refuse(c != "xyz" && !o.threads_text.empty(), "--threads");
+    if (!o.threads_text.empty()) {
+        double n = 0;
+        if (ParseNumber(Trim(o.threads_text), &n) != NumberRead::kOk || !(n >= 1 && n <= 1024) || n != std::floor(n))
+            throw UsageError{"--threads takes a count from 1 to 1024, got '" + Shown(o.threads_text) + "'"};
+        o.threads = static_cast<int>(n);
+    }
     refuse(c != "xyz" && !o.uncertainty_text.empty(), "--uncertainty");
     refuse(c != "xyz" && !o.uncertainty_correlated_text.empty(), "--uncertainty-correlated");
     if (!o.uncertainty_correlated_text.empty()) {

@@ -48,6 +48,7 @@ struct Options {
     std::string bandpass_text;
     std::string output;
     std::string max_input_text;
+    std::string threads_text;
     std::string uncertainty_text;
     std::string uncertainty_correlated_text;
     bool csv = false, json = false, cgats = false;
@@ -62,6 +63,7 @@ struct Options {
     Bandpass bandpass = Bandpass::kCorrected;
     Format format = Format::kTable;
     size_t max_input = kDefaultMaxInput;  // bytes of an input read into memory
+    int threads = 0;                      // xyz: the threads of the run; 0: the CPUs it may use
     Interpolation interpolation = Interpolation::kAuto;
     const char* bundled_observer = nullptr;  // the CSV text of a CIE 2015 observer
     std::string bundled_name;                // "CIE 2015 2°"

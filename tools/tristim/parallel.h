@@ -1,0 +1,18 @@
+// The run's threads: parts of a job handed to a fixed number of threads,
+// each part to one of them, the caller's own thread among them. Parts are
+// taken in order, so that part i starts no later than part i + 1; what a
+// part makes is its own, and the caller puts the parts together in order,
+// so that the results do not depend on the number of threads.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace tristim::cli {
+
+// part(i) for every i in [0, parts), on up to threads threads at once;
+// returns once all have run. threads 1 (or one part): in the caller's thread
+// alone, in order.
+void RunParts(int threads, size_t parts, const std::function<void(size_t)>& part);
+
+}  // namespace tristim::cli
