@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 #include "conditions.h"
 #include "grid.h"
 #include "library.h"
 #include "number_text.h"
+#include "parallel.h"
 #include "options.h"
 #include "spectra.h"
 #include "text.h"
@@ -123,7 +123,7 @@ const char* FormulaName(Formula f) {
     return f == Formula::kDe00 ? "dE00" : f == Formula::kDe76 ? "dE*ab" : f == Formula::kDe94 ? "dE94" : "dECMC";
 }
 
-void CompareAll(const std::vector<Lab>& labs, Comparison* c) {
+void CompareAll(const std::vector<Lab>& labs, Comparison* c, int threads) {
     const CompareOptions& o = *c->options;
     const size_t n = labs.size();
     c->d.clear();
@@ -146,13 +146,9 @@ void CompareAll(const std::vector<Lab>& labs, Comparison* c) {
         }
     };
     // The formulas are most of a big batch's time and each sample's are its
-    // own: parts of kPart samples or more go to threads of their own.
+    // own: parts of kPart samples go to the run's threads.
     constexpr size_t kPart = 4096;
-    const size_t parts = std::max<size_t>(1, std::min<size_t>(std::thread::hardware_concurrency(), n / kPart));
-    std::vector<std::thread> threads;
-    for (size_t t = 1; t < parts; ++t) threads.emplace_back(compare, n * t / parts, n * (t + 1) / parts);
-    compare(0, n / parts);
-    for (std::thread& t : threads) t.join();
+    RunParts(threads, (n + kPart - 1) / kPart, [&](size_t i) { compare(i * kPart, std::min(n, (i + 1) * kPart)); });
     c->failed = c->Checked() ? static_cast<size_t>(std::count(c->pass.begin(), c->pass.end(), 0)) : 0;
 }
 
@@ -397,7 +393,7 @@ int PrepareComparison(const Options& o, const WeightTable& w, const Spectra& fil
         for (size_t s = 0; s < rows.size(); ++s) c->second[s].lab = LabOf(XyzOfSample(file, plan, s, w2, &y, &r), w2.white);
         c->second_reference = LabOf(XyzOfSample(*standard_file, *standard_plan, standard, w2, &y, &r), w2.white);
     }
-    CompareAll(labs, c);
+    CompareAll(labs, c, o.threads);
     return kExitOk;
 }
 

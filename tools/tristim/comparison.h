@@ -80,8 +80,9 @@ double FormulaValue(Formula f, const Difference& d);
 const char* FormulaName(Formula f);
 
 // The differences from c->reference (and c->second_reference) of each
-// sample's L*a*b*, and the tolerance check under every light source.
-void CompareAll(const std::vector<Lab>& labs, Comparison* c);
+// sample's L*a*b*, and the tolerance check under every light source, on up
+// to threads threads (parallel.h).
+void CompareAll(const std::vector<Lab>& labs, Comparison* c, int threads);
 
 // The table's comment lines on the standard and the formulas.
 std::vector<std::string> ComparisonLines(const Comparison& c);

@@ -39,12 +39,12 @@ namespace tristim::cli {
 void DelimitedReader::SumWavelengthRow(double nm) {
     RowRead();
     if (gave_up_) return;
-    const size_t row = out_.nm.size();
+    const size_t row = out_->nm.size();
     if (row == 0) {
-        const size_t room = 3 * out_.samples;
-        out_.sums.reserve(room);
-        PrefaultForWriting(out_.sums.data(), room * sizeof(double));
-        out_.sums.assign(room, 0.0);
+        const size_t room = 3 * out_->samples;
+        out_->sums.reserve(room);
+        PrefaultForWriting(out_->sums.data(), room * sizeof(double));
+        out_->sums.assign(room, 0.0);
         served_.assign(GridCount(), 0);
     }
     for (; next_grid_ < served_.size(); ++next_grid_) {
@@ -62,8 +62,8 @@ void DelimitedReader::SumWavelengthRow(double nm) {
 
 // The row's values added to every sample's sums at one grid wavelength.
 void DelimitedReader::AddRow(size_t grid, size_t row) {
-    AddTristimulus({out_.values.data(), 1, 0, nullptr}, out_.samples, weights_->x + grid, weights_->y + grid,
-                   weights_->z + grid, 1, out_.sums.data());
+    AddTristimulus({out_->values.data(), 1, 0, nullptr}, out_->samples, weights_->x + grid, weights_->y + grid,
+                   weights_->z + grid, 1, out_->sums.data());
     served_[grid] = row;
 }
 
@@ -72,12 +72,12 @@ void DelimitedReader::AddRow(size_t grid, size_t row) {
 // (DirectBands), else the file is read again whole.
 void DelimitedReader::FinishWavelengthSums() {
     if (gave_up_) return;
-    for (; next_grid_ < served_.size(); ++next_grid_) AddRow(next_grid_, out_.nm.size() - 1);
+    for (; next_grid_ < served_.size(); ++next_grid_) AddRow(next_grid_, out_->nm.size() - 1);
     const GridPlan plan =
-        PlanGrid(out_.nm, Interpolation::kAuto, weights_->first_nm, weights_->step_nm, weights_->last_nm);
+        PlanGrid(out_->nm, Interpolation::kAuto, weights_->first_nm, weights_->step_nm, weights_->last_nm);
     gave_up_ = plan.interpolates ||
-               DirectBands(out_.nm, weights_->first_nm, weights_->step_nm, weights_->last_nm) != served_;
-    out_.summed = !gave_up_;
+               DirectBands(out_->nm, weights_->first_nm, weights_->step_nm, weights_->last_nm) != served_;
+    out_->summed = !gave_up_;
 }
 
 // Wavelength rows off the weights' wavelengths, with sum_sample: the rows
@@ -88,10 +88,10 @@ void DelimitedReader::FinishWavelengthSums() {
 // 0.1234). The first reading checked every cell: these read them as it
 // did.
 void DelimitedReader::SumColumnBlocks() {
-    const size_t bands = out_.nm.size(), samples = out_.samples;
+    const size_t bands = out_->nm.size(), samples = out_->samples;
     const size_t block =
         std::max<size_t>(1, std::min(samples, lines_.text.size() / 2 / (sizeof(double) * bands)));
-    out_.sums.assign(3 * samples, 0.0);
+    out_->sums.assign(3 * samples, 0.0);
     std::vector<double> values(bands * block), y(bands);
     for (size_t first = 0; first < samples; first += block) {
         const size_t count = std::min(block, samples - first);
@@ -111,11 +111,11 @@ void DelimitedReader::SumColumnBlocks() {
         }
         for (size_t s = 0; s < count; ++s) {
             for (size_t b = 0; b < bands; ++b) y[b] = values[b * count + s];
-            options_.sum_sample(out_, y.data(), out_.sums.data() + 3 * (first + s));
+            options_.sum_sample(*out_, y.data(), out_->sums.data() + 3 * (first + s));
         }
     }
     gave_up_ = false;
-    out_.summed = true;
+    out_->summed = true;
 }
 
 bool DelimitedReader::ReadWavelengthRows() {
@@ -132,10 +132,10 @@ bool DelimitedReader::ReadWavelengthRows() {
             if (cell.empty()) return Fail("column " + std::to_string(n + 1) + " of the header has no name");
     }
     if (!RowsFollow()) return NoRows();
-    out_.layout = Layout::kWavelengthRows;
+    out_->layout = Layout::kWavelengthRows;
     const size_t columns = columns_;
-    out_.samples = columns - 1;
-    if (weights_ != nullptr) out_.values.reserve(columns - 1);  // one row at a time
+    out_->samples = columns - 1;
+    if (weights_ != nullptr) out_->values.reserve(columns - 1);  // one row at a time
     else ReserveValues(columns - 1);
     const std::string what = "the wavelength and " + std::to_string(columns - 1) + " samples";
     std::string_view line;
@@ -151,19 +151,19 @@ bool DelimitedReader::ReadWavelengthRows() {
         if (!InWavelengthRange(nm))
             return Fail("column 1: wavelength '" + ShownCell(cell) + "' is out of range (" + kWavelengthRange +
                         ")");
-        if (!out_.nm.empty() && nm <= out_.nm.back())
+        if (!out_->nm.empty() && nm <= out_->nm.back())
             return Fail("wavelength " + ShownCell(cell) + " nm does not increase (previous row " +
-                        ShortestText(out_.nm.back()) + " nm)");
+                        ShortestText(out_->nm.back()) + " nm)");
         // Summing keeps one row, written over in place: no fresh zeros a row.
-        const size_t kept = weights_ != nullptr ? 0 : out_.values.size();
+        const size_t kept = weights_ != nullptr ? 0 : out_->values.size();
         if (!c.done && FastRow(line.substr(c.pos), kept, columns - 1)) {
             if (weights_ != nullptr) SumWavelengthRow(nm);
             if (KeepsTooMany()) return false;
-            out_.nm.push_back(nm);
-            out_.row_lines.push_back(lines_.number);
+            out_->nm.push_back(nm);
+            out_->row_lines.push_back(lines_.number);
             continue;
         }
-        out_.values.resize(kept);
+        out_->values.resize(kept);
         size_t n = 1;
         for (; c.Next(&cell); ++n) {
             if (n == columns)
@@ -171,35 +171,35 @@ bool DelimitedReader::ReadWavelengthRows() {
                             std::to_string(columns) + " (" + what + ")");
             double v = 0;
             if (!Value(cell, n + 1, &v)) return false;
-            out_.values.push_back(v);
+            out_->values.push_back(v);
         }
         if (c.bad_quote) return Fail("column " + std::to_string(n + 1) + ": a quote is not closed");
         if (n != columns) return TooFew(n, columns, what);
         if (weights_ != nullptr) SumWavelengthRow(nm);
         if (KeepsTooMany()) return false;
-        out_.nm.push_back(nm);
-        out_.row_lines.push_back(lines_.number);
+        out_->nm.push_back(nm);
+        out_->row_lines.push_back(lines_.number);
     }
     ++lines_.number;  // the problem is at the end of the file
-    if (out_.nm.empty()) return Fail("no data rows below the header");
-    if (out_.nm.size() == 1) return Fail("only one data row; at least two are needed to know the spacing");
+    if (out_->nm.empty()) return Fail("no data rows below the header");
+    if (out_->nm.size() == 1) return Fail("only one data row; at least two are needed to know the spacing");
     if (weights_ != nullptr) FinishWavelengthSums();
     // The names are the header's cells after the first.
-    out_.names.reserve(columns - 1);
-    out_.cell_columns.reserve(columns - 1);
+    out_->names.reserve(columns - 1);
+    out_->cell_columns.reserve(columns - 1);
     Cells h(header_, separator_);
     std::string_view cell;
     h.Next(&cell);
     while (h.Next(&cell)) {
-        out_.names.emplace_back(cell);
-        out_.cell_columns.push_back(static_cast<int>(out_.names.size() + 1));
+        out_->names.emplace_back(cell);
+        out_->cell_columns.push_back(static_cast<int>(out_->names.size() + 1));
     }
     // The wavelengths known at last: where they pick other weights, the
     // sums at the likely ones go, and the rows are read again for those
     // (none: the file is read again whole).
     if (weights_ != nullptr && options_.choose_weights) {
         const int step = weights_->step_nm;
-        weights_ = options_.choose_weights(out_.nm);
+        weights_ = options_.choose_weights(out_->nm);
         gave_up_ = gave_up_ || weights_ == nullptr || weights_->step_nm != step;
     }
     if (gave_up_ && weights_ != nullptr && options_.sum_sample) SumColumnBlocks();

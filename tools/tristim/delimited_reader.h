@@ -24,7 +24,7 @@ namespace tristim::cli {
 class DelimitedReader {
   public:
     DelimitedReader(std::string_view text, const ReadOptions& options, Spectra* out, std::string* error)
-        : options_(options), out_(*out), error_(*error) {
+        : options_(options), out_(out), error_(error) {
         weights_ = options.sum_with;
         if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.remove_prefix(3);
         lines_.text = text;
@@ -44,7 +44,7 @@ class DelimitedReader {
         // header of many columns costs no memory before rows show it names
         // samples.
         header_ = header;
-        out_.header_line = lines_.number;
+        out_->header_line = lines_.number;
         rows_ = lines_;
         Cells c(header, separator_);
         std::string_view cell;
@@ -109,7 +109,7 @@ class DelimitedReader {
     }
 
     bool Fail(const std::string& message) {
-        error_ = Shown(options_.shown_path) + ":" + std::to_string(lines_.number) + ": " + message;
+        *error_ = Shown(options_.shown_path) + ":" + std::to_string(lines_.number) + ": " + message;
         return false;
     }
 
@@ -142,15 +142,15 @@ class DelimitedReader {
         for (const char* p = rest.data(); (p = static_cast<const char*>(std::memchr(p, '\n', rest.data() + rest.size() - p))) != nullptr; ++p)
             ++lines;
         if (per_line > 0 && lines > rest.size() / 2 / per_line + 1) return 0;  // more lines than values fit
-        out_.values.reserve(weights_ != nullptr ? per_line  // summing keeps one row
+        out_->values.reserve(weights_ != nullptr ? per_line  // summing keeps one row
                                                 : std::min(lines, options_.max_kept / sizeof(double) / per_line + 1) * per_line);
-        PrefaultForWriting(out_.values.data(), out_.values.capacity() * sizeof(double));
+        PrefaultForWriting(out_->values.data(), out_->values.capacity() * sizeof(double));
         return lines;
     }
 
     // Every value kept (weights_ null): no more of them than max_kept allows.
     bool KeepsTooMany() {
-        if (weights_ != nullptr || out_.values.size() <= options_.max_kept / sizeof(double)) return false;
+        if (weights_ != nullptr || out_->values.size() <= options_.max_kept / sizeof(double)) return false;
         Fail("the values of the file take more than --max-input (" + std::to_string(options_.max_kept) +
              " bytes, 8 a value) where they are kept whole: give a larger --max-input to read it");
         return true;
@@ -168,21 +168,21 @@ class DelimitedReader {
     // ReadBareRow of a row's cells into the values from kept on; where it
     // declines, the values are kept ones only again.
     bool FastRow(std::string_view rest, size_t kept, size_t count) {
-        out_.values.resize(kept + count);
-        row_largest_known_ = ReadBareRow(rest, separator_, count, out_.values.data() + kept, &row_largest_);
+        out_->values.resize(kept + count);
+        row_largest_known_ = ReadBareRow(rest, separator_, count, out_->values.data() + kept, &row_largest_);
         if (row_largest_known_) return true;
-        out_.values.resize(kept);
+        out_->values.resize(kept);
         return false;
     }
 
     void Finish() {
         if (underflows_ > 0)
-            out_.notes.push_back(first_underflow_ + " is too small to represent and reads as 0" +
+            out_->notes.push_back(first_underflow_ + " is too small to represent and reads as 0" +
                                  (underflows_ > 1 ? " (as do " + std::to_string(underflows_ - 1) + " more)" : ""));
         if (options_.percent) {
-            out_.scale = 100;
+            out_->scale = 100;
             if (weights_ == nullptr)
-                for (double& v : out_.values) v = v / 100;
+                for (double& v : out_->values) v = v / 100;
         }
     }
 
@@ -196,8 +196,8 @@ class DelimitedReader {
     double GridNm(size_t i) const { return weights_->first_nm + weights_->step_nm * static_cast<int>(i); }
 
     void RowRead(size_t first = 0) {
-        double* const row = out_.values.data() + first;
-        const size_t n = out_.values.size() - first;
+        double* const row = out_->values.data() + first;
+        const size_t n = out_->values.size() - first;
         if (n == 0) return;
         if (options_.percent)
             for (size_t i = 0; i < n; ++i) row[i] = row[i] / 100;
@@ -207,7 +207,7 @@ class DelimitedReader {
                                : options_.percent  ? row_largest_ / 100
                                                    : row_largest_;
         row_largest_known_ = false;
-        out_.largest = any_value_ && !(largest > out_.largest) ? out_.largest : largest;
+        out_->largest = any_value_ && !(largest > out_->largest) ? out_->largest : largest;
         any_value_ = true;
     }
 
@@ -252,10 +252,12 @@ class DelimitedReader {
     bool SampleColumns(bool keep, std::vector<int>* role, bool* has_id, bool* has_name);
 
     bool ReadSampleRows();
+    bool SampleRows();  // the rows of lines_ after the header
+    bool ReadSamplePieces();
 
     const ReadOptions& options_;
-    Spectra& out_;
-    std::string& error_;
+    Spectra* out_;
+    std::string* error_;
     Lines lines_;
     const RowWeights* weights_ = nullptr;  // summing as the rows come; null: every value kept
     std::vector<size_t> served_;           // wavelength rows: the row each grid wavelength took
@@ -269,6 +271,10 @@ class DelimitedReader {
     size_t sample_first_ = 0;              // from this column on
     bool by_sample_ = false;               // sample rows off the grid: each row to options_.sum_sample
     char separator_ = ',';
+    std::vector<int> role_;  // sample rows: each column's (SampleColumns)
+    bool has_id_ = false, has_name_ = false;
+    size_t first_spectral_ = 0;  // the first spectral column
+    bool spectral_tail_ = true;  // the spectral columns close the row
     std::string_view header_;  // the header line
     size_t columns_ = 0;       // its cells
     Lines rows_;               // the lines after the header

@@ -14,6 +14,7 @@ if(NOT TARGET tristim_readers)
     ${CMAKE_CURRENT_LIST_DIR}/grid.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tristimulus_sum.cpp
     ${CMAKE_CURRENT_LIST_DIR}/parallel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/line_pieces.cpp
     ${CMAKE_CURRENT_LIST_DIR}/usable_cpus.cpp)
   target_include_directories(tristim_readers PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   # Threads: a file is read in pieces at once (parallel.h).

@@ -94,6 +94,9 @@ struct ReadOptions {
     // Where every value is kept (read whole): the most bytes they may take,
     // 8 a value; a file of more is refused.
     size_t max_kept = kDefaultMaxInput;
+    // The threads that read pieces of the file at once (line_pieces.h);
+    // sum_sample and choose_weights' weights must then serve them all.
+    int threads = 1;
 };
 
 // Value i of each channel belongs to first_nm + step_nm * i, up to last_nm.

@@ -19,7 +19,10 @@
 #include "text.h"
 #include "tristimulus_sum.h"
 #include "uncertainty.h"
+#include "usable_cpus.h"
+#include "xyz_compute.h"
 #include "xyz_output.h"
+#include "xyz_write.h"
 
 namespace tristim::cli {
 namespace {
@@ -150,18 +153,6 @@ int ApplyBandpass(const Options& run, const std::string& shown, const GridPlan& 
     return kExitOk;
 }
 
-bool AllFinite(const double* v, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (!std::isfinite(v[i])) return false;
-    return true;
-}
-
-// Which channels have weights that add up to something: one whose weights
-// add up to 0 is 0 for every sample, and x, y and L*a*b* have no value.
-struct Defined {
-    bool x = true, y = true, z = true, all = true;
-};
-
 Defined DefinedChannels(const WeightTable& w, std::vector<std::string>* notes) {
     const Xyz sums = Tristimulus(std::vector<double>(w.y.size(), 1.0), w);
     Defined d;
@@ -259,6 +250,7 @@ std::string OutsideWeights(const std::string& shown, const Spectra& file, const 
 int ComputeXyz(const Options& o) {
     const std::string& path = o.files[0];
     const std::string shown = ShownPath(path);
+    const int threads = o.threads > 0 ? o.threads : UsableCpus();
     Spectra file;
     std::string error;
     // Opened first, so that a file that cannot be written is known before
@@ -296,9 +288,10 @@ int ComputeXyz(const Options& o) {
     read.max_kept = o.max_input;
     read.sum_with = early ? &sum_with : nullptr;
     // Off the weights' wavelengths, each sample is brought to them as the
-    // reader hands its values over, by the plan the file's wavelengths give.
+    // reader hands its values over, by the plan the file's wavelengths give
+    // (made as the weights are chosen, before any thread reads a piece).
     GridPlan row_plan;
-    std::vector<double> row_grid;
+    read.threads = threads;
     // A sample-row file names its wavelengths first: the weights of the
     // pitch they pick replace the likely ones before any row is summed.
     if (early)
@@ -312,14 +305,13 @@ int ComputeXyz(const Options& o) {
                 w = std::move(other);
                 sum_with = {w.NmAt(0), w.pitch, w.NmAt(w.y.size() - 1), w.x.data(), w.y.data(), w.z.data()};
             }
+            row_plan = PlanGrid(nm, o.interpolation, sum_with.first_nm, w.pitch, sum_with.last_nm);
             return &sum_with;
         };
     if (early)
         read.sum_sample = [&](const Spectra& f, const double* values, double* xyz) {
-            if (row_grid.empty()) {
-                row_plan = PlanGrid(f.nm, o.interpolation, sum_with.first_nm, w.pitch, sum_with.last_nm);
-                row_grid.resize(w.y.size());
-            }
+            thread_local std::vector<double> row_grid;  // each reading thread's own
+            row_grid.resize(w.y.size());
             const Xyz v = SampleXyz(row_plan, f.nm, values, w, &row_grid);
             xyz[0] = v.X;
             xyz[1] = v.Y;
@@ -340,7 +332,8 @@ int ComputeXyz(const Options& o) {
 
     if (const int rc = StartOrFail()) return rc;
     XyzHeader header;
-    Options run = o;  // with the pitch the data picked
+    Options run = o;  // with the pitch the data picked, and the threads
+    run.threads = threads;
     if (const int rc = PickPitch(o, file.nm, shown, &run.pitch, &header)) return rc;
     if (file.summed && run.pitch != w.pitch && !read_whole()) return read_failed();  // summed at another pitch
     if (const int rc = StoreUserData(run, &header.notes)) return rc;
@@ -355,12 +348,8 @@ int ComputeXyz(const Options& o) {
     if (const int rc = ApplyBandpass(run, shown, plan, &file, &w, &header)) return rc;
     const Defined defined = DefinedChannels(w, &header.notes);
 
-    std::vector<SampleResult> rows;
-    rows.reserve(file.samples);
-    PrefaultForWriting(rows.data(), file.samples * sizeof(SampleResult));
-    std::vector<double> y(file.bands()), r(w.y.size());
-    const std::vector<size_t> direct = plan.interpolates ? std::vector<size_t>() : DirectBands(file.nm, first, w.pitch, last);
     std::vector<double> sums;
+    const std::vector<size_t> direct = plan.interpolates ? std::vector<size_t>() : DirectBands(file.nm, first, w.pitch, last);
     if (!file.summed && !direct.empty()) {  // on the weights' wavelengths: every sample at once, in the file's layout
         const bool by_wavelength = file.layout == Layout::kWavelengthRows;
         sums.assign(3 * file.samples, 0.0);
@@ -368,30 +357,13 @@ int ComputeXyz(const Options& o) {
                         direct.data()},
                        file.samples, w.x.data(), w.y.data(), w.z.data(), direct.size(), sums.data());
     }
-    const std::vector<double>& summed = file.summed ? file.sums : sums;
     const auto too_large = [&](size_t s) {
         if (file.summed && !read_whole()) return read_failed();  // the message names the value
         return InputError(TooLarge(shown, file, s));
     };
-    for (size_t s = 0; s < file.samples; ++s) {
-        if (!summed.empty()) {
-            rows.push_back({{summed[3 * s], summed[3 * s + 1], summed[3 * s + 2]}});
-        } else {
-            rows.push_back({XyzOfSample(file, plan, s, w, &y, &r)});
-        }
-        SampleResult& v = rows.back();
-        if (defined.all) {
-            Chromaticity(v.v, w.white, &v.x, &v.y);
-            CieLab(v.v, w.white, &v.L, &v.a, &v.b);
-        } else {
-            if (!defined.x) v.v.X = 0;
-            if (!defined.y) v.v.Y = 0;
-            if (!defined.z) v.v.Z = 0;
-            v.x = v.y = v.L = v.a = v.b = NAN;
-        }
-        const double all[] = {v.v.X, v.v.Y, v.v.Z, v.v.X + v.v.Y + v.v.Z, v.x, v.y, v.L, v.a, v.b};
-        if (!AllFinite(all, defined.all ? 9 : 4)) return too_large(s);
-    }
+    std::vector<SampleResult> rows;
+    const size_t bad = ComputeRows(file, plan, w, defined, file.summed ? file.sums : sums, threads, &rows);
+    if (bad != SIZE_MAX) return too_large(bad);
 
     std::vector<SampleUncertainty> uncertainty;
     std::vector<XyzCovariance> covariances;
@@ -440,27 +412,10 @@ int ComputeXyz(const Options& o) {
     }
 
     if (input.Changed(shown, &error)) return InputError(error);
-    switch (o.format) {
-    case Format::kTable:
-        WriteTable(header, file, rows, put);
-        break;
-    case Format::kCsv:
-        // No comment lines in CSV: the notes go to standard error. A few
-        // thousand lines at a time, so that a big file's results need
-        // little memory of their own.
-        for (const std::string& n : header.notes) std::fprintf(stderr, "tristim: note: %s\n", n.c_str());
-        WriteCsvRows(file, rows, put, header.comparison, header.uncertainty);
-        break;
-    case Format::kJson:
-        WriteJson(header, file, rows, put);
-        break;
-    case Format::kCgats:
-        if (!WriteCgats(header, text, file, rows, put, &error)) {
-            if (input.Changed(shown, &error)) return InputError(error);
-            std::fprintf(stderr, "tristim: %s\n", error.c_str());
-            return kExitNoData;
-        }
-        break;
+    if (!WriteResults(o.format, header, text, file, rows, put, threads, &error)) {
+        if (input.Changed(shown, &error)) return InputError(error);
+        std::fprintf(stderr, "tristim: %s\n", error.c_str());
+        return kExitNoData;
     }
     if (input.Changed(shown, &error)) return InputError(error);  // the CGATS output walks it again
     if (!output.Commit(&error)) return WriteError("cannot write " + Shown(o.output) + ": " + error);

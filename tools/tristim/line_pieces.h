@@ -1,0 +1,26 @@
+// A text cut at line ends into pieces that threads read at once, each with
+// the number of the lines before it, so that a piece's messages name the
+// file's lines. A line ends where Lines (tokens.h) ends one: at LF, CRLF or
+// a CR alone. A quoted cell never holds a line end (Cells reads the cells of
+// a line Lines has ended), so a cut needs no look at quotes.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace tristim::cli {
+
+struct LinePiece {
+    size_t begin = 0, end = 0;  // [begin, end) of the text, whole lines
+    int line = 0;               // Lines::number before its first line
+};
+
+// [from, text.size()) in pieces (one for threads 1, or a text too short to
+// cut), line: Lines::number at from. The pieces' lines are counted on the
+// threads. The size of a piece is a few per thread, at least 256 KB; the
+// environment's TRISTIM_PIECE_BYTES sets it instead (a test hook, so that
+// small files are cut into many pieces).
+std::vector<LinePiece> CutLines(std::string_view text, size_t from, int line, int threads);
+
+}  // namespace tristim::cli
