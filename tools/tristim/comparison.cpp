@@ -146,9 +146,9 @@ void CompareAll(const std::vector<Lab>& labs, Comparison* c, int threads) {
         }
     };
     // The formulas are most of a big batch's time and each sample's are its
-    // own: parts of kPart samples go to the run's threads.
-    constexpr size_t kPart = 4096;
-    RunParts(threads, (n + kPart - 1) / kPart, [&](size_t i) { compare(i * kPart, std::min(n, (i + 1) * kPart)); });
+    // own: parts of them go to the run's threads.
+    const size_t per_part = SamplesPerPart(4096);
+    RunParts(threads, (n + per_part - 1) / per_part, [&](size_t i) { compare(i * per_part, std::min(n, (i + 1) * per_part)); });
     c->failed = c->Checked() ? static_cast<size_t>(std::count(c->pass.begin(), c->pass.end(), 0)) : 0;
 }
 

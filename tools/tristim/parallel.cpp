@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -21,6 +22,12 @@ void RunParts(int threads, size_t parts, const std::function<void(size_t)>& part
     for (size_t t = 1; t < n; ++t) pool.emplace_back(work);
     work();
     for (std::thread& t : pool) t.join();
+}
+
+size_t SamplesPerPart(size_t usual) {
+    const char* given = std::getenv("TRISTIM_PART_SAMPLES");
+    const long long n = given != nullptr ? std::atoll(given) : 0;
+    return n > 0 ? static_cast<size_t>(n) : usual;
 }
 
 }  // namespace tristim::cli

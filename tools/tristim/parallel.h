@@ -15,4 +15,8 @@ namespace tristim::cli {
 // alone, in order.
 void RunParts(int threads, size_t parts, const std::function<void(size_t)>& part);
 
+// The samples of a part: usual, or the environment's TRISTIM_PART_SAMPLES
+// (a test hook, so that small files are cut into many parts).
+size_t SamplesPerPart(size_t usual);
+
 }  // namespace tristim::cli

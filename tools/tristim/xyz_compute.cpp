@@ -14,13 +14,13 @@ bool AllFinite(const double* v, size_t n) {
 
 size_t ComputeRows(const Spectra& file, const GridPlan& plan, const WeightTable& w, const Defined& defined,
                    const std::vector<double>& sums, int threads, std::vector<SampleResult>* rows) {
-    constexpr size_t kPart = 4096;  // samples a part
-    const size_t n = file.samples, parts = (n + kPart - 1) / kPart;
+    const size_t per_part = SamplesPerPart(4096);
+    const size_t n = file.samples, parts = (n + per_part - 1) / per_part;
     rows->resize(n);
     std::vector<size_t> bad(parts, SIZE_MAX);  // each part's first sample not finite
     RunParts(threads, parts, [&](size_t part) {
         std::vector<double> y(file.bands()), r(w.y.size());
-        for (size_t s = part * kPart; s < n && s < (part + 1) * kPart; ++s) {
+        for (size_t s = part * per_part; s < n && s < (part + 1) * per_part; ++s) {
             SampleResult& v = (*rows)[s];
             v.v = !sums.empty() ? Xyz{sums[3 * s], sums[3 * s + 1], sums[3 * s + 2]}
                                 : XyzOfSample(file, plan, s, w, &y, &r);

@@ -14,14 +14,15 @@ namespace {
 void WriteCsvInParts(const Spectra& file, const std::vector<SampleResult>& rows, const Put& put,
                      const Comparison* comparison, const std::vector<SampleUncertainty>* u, int threads) {
     if (threads <= 1) return WriteCsvRows(file, rows, put, comparison, u);
-    const size_t runs = (file.samples + kRun - 1) / kRun, round = 4 * static_cast<size_t>(threads);
+    const size_t run = SamplesPerPart(kRun), runs = (file.samples + run - 1) / run;
+    const size_t round = 4 * static_cast<size_t>(threads);
     std::vector<std::string> text(round);
     for (size_t first = 0; first < runs; first += round) {
         const size_t count = std::min(round, runs - first);
         RunParts(threads, count, [&](size_t i) {
-            const size_t from = (first + i) * kRun;
+            const size_t from = (first + i) * run;
             text[i].clear();
-            WriteCsv(file, rows, from, std::min(file.samples, from + kRun), &text[i], comparison, u);
+            WriteCsv(file, rows, from, std::min(file.samples, from + run), &text[i], comparison, u);
         });
         for (size_t i = 0; i < count; ++i) put(text[i]);
     }

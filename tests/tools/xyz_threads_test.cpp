@@ -1,0 +1,146 @@
+// xyz on several threads gives what it gives on one, byte for byte: its
+// standard output, standard error and exit status, for each layout, option
+// set and output form, and for the refusals and notes that name a line. The
+// files are small and cut into pieces of a few hundred bytes and parts of a
+// few samples (the TRISTIM_PIECE_BYTES and TRISTIM_PART_SAMPLES hooks), so
+// that a piece begins in the middle of each of them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/tools/run_program.h"
+
+namespace tristim::testing {
+namespace {
+
+constexpr int kSamples = 60;
+
+// The reflectance of sample s at band b, as a cell: 4 decimals, or what the
+// fault asks at its place.
+struct Fault {
+    int sample = -1, band = -1;
+    const char* cell = nullptr;
+};
+
+std::string Cell(int s, int b, const std::vector<Fault>& faults) {
+    for (const Fault& f : faults)
+        if (f.sample == s && f.band == b) return f.cell;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", 0.05 + 0.9 * ((s * 37 + b * 11) % 100) / 100.0);
+    return text;
+}
+
+constexpr int kBands = 41;  // 380-780 nm every 10 nm
+
+std::string SampleRows(const std::vector<Fault>& faults, const std::string& extra_row = "") {
+    std::string t = "id,name";
+    for (int b = 0; b < kBands; ++b) t += "," + std::to_string(380 + 10 * b);
+    t += "\n";
+    for (int s = 0; s < kSamples; ++s) {
+        t += std::to_string(s + 1) + ",s" + std::to_string(s);
+        for (int b = 0; b < kBands; ++b) t += "," + Cell(s, b, faults);
+        t += s % 7 == 3 ? "\r\n" : s % 11 == 5 ? "\r" : "\n";
+        if (s == kSamples / 2 && !extra_row.empty()) t += extra_row + "\n";
+    }
+    return t;
+}
+
+std::string WavelengthRows(const std::vector<Fault>& faults) {
+    std::string t = "nm";
+    for (int s = 0; s < kSamples; ++s) t += ",s" + std::to_string(s);
+    t += "\n";
+    for (int b = 0; b < kBands; ++b) {
+        t += std::to_string(380 + 10 * b);
+        for (int s = 0; s < kSamples; ++s) t += "," + Cell(s, b, faults);
+        t += "\n";
+    }
+    return t;
+}
+
+std::string Cgats(const std::vector<Fault>& faults) {
+    std::string t = "CGATS.17\nNUMBER_OF_FIELDS " + std::to_string(kBands + 2) +
+                    "\nBEGIN_DATA_FORMAT\nSAMPLE_ID SAMPLE_NAME";
+    for (int b = 0; b < kBands; ++b) t += " SPEC_" + std::to_string(380 + 10 * b);
+    t += "\nEND_DATA_FORMAT\nNUMBER_OF_SETS " + std::to_string(kSamples) + "\nBEGIN_DATA\n";
+    for (int s = 0; s < kSamples; ++s) {
+        t += std::to_string(s + 1) + " s" + std::to_string(s);
+        for (int b = 0; b < kBands; ++b) t += " " + Cell(s, b, faults);
+        t += "\n";
+    }
+    return t + "END_DATA\n";
+}
+
+struct Case {
+    const char* name;
+    std::string text;
+};
+
+std::vector<Case> Cases() {
+    const std::vector<Fault> none;
+    // Two faults: the first in the file's order is the one refused.
+    const std::vector<Fault> bad = {{41, 7, "0.5x"}, {9, 30, "nan"}};
+    const std::vector<Fault> underflows = {{3, 2, "1e-320"}, {20, 9, "2e-330"}, {50, 40, "-3e-400"}, {58, 1, "1e-999"}};
+    const std::vector<Fault> large = {{33, 5, "1e308"}, {47, 2, "1e308"}};
+    return {
+        {"SampleRows", SampleRows(none)},
+        {"SampleRowsBadCells", SampleRows(bad)},
+        {"SampleRowsUnderflows", SampleRows(underflows)},
+        {"SampleRowsTooLarge", SampleRows(large)},
+        {"SampleRowsTooManyCells", SampleRows(bad, "99,x" + std::string(kBands + 1, ','))},
+        {"SampleRowsTooFewCells", SampleRows(none, "99,x,0.5,0.5")},
+        {"SampleRowsQuoteOpen", SampleRows(none, "99,\"x,0.5")},
+        {"WavelengthRows", WavelengthRows(none)},
+        {"WavelengthRowsBadCells", WavelengthRows(bad)},
+        {"WavelengthRowsUnderflows", WavelengthRows(underflows)},
+        {"Cgats", Cgats(none)},
+        {"CgatsBadCells", Cgats(bad)},
+        {"CgatsUnderflows", Cgats(underflows)},
+    };
+}
+
+const std::vector<std::vector<std::string>> kOptionSets = {
+    {},
+    {"--reference", "s5", "--tolerance", "1"},
+    {"--reference", "s5", "--also-under", "A", "--formula", "de76", "--tolerance", "1"},
+    {"--uncertainty", "1%", "--uncertainty-correlated", "0.5%"},
+    {"--pitch", "1", "--interpolation", "linear"},
+    {"--bandpass", "uncorrected"},
+    {"--observer", "1964", "--illuminant", "A"},
+};
+const std::vector<std::string> kForms = {"", "--csv", "--json", "--cgats"};
+
+Output Xyz(const std::string& file, const std::vector<std::string>& options, const std::string& form, int threads) {
+    std::vector<std::string> args = {"xyz", file, "--threads", std::to_string(threads)};
+    args.insert(args.end(), options.begin(), options.end());
+    if (!form.empty()) args.push_back(form);
+    RunOptions run;
+    run.env = {"TRISTIM_PIECE_BYTES=300", "TRISTIM_PART_SAMPLES=7"};
+    return RunProgram(TRISTIM_CLI, args, run);
+}
+
+class Threads : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Threads, SameAsOneThread) {
+    const std::string file = WriteFixture(std::string(GetParam().name) + ".csv", GetParam().text);
+    for (const std::vector<std::string>& options : kOptionSets)
+        for (const std::string& form : kForms) {
+            const Output one = Xyz(file, options, form, 1);
+            for (const int threads : {2, 3, 8}) {
+                const Output many = Xyz(file, options, form, threads);
+                std::string shown = form;
+                for (const std::string& o : options) shown += " " + o;
+                SCOPED_TRACE(shown + " --threads " + std::to_string(threads));
+                EXPECT_EQ(many.code, one.code);
+                EXPECT_EQ(many.err, one.err);
+                EXPECT_TRUE(many.out == one.out) << "standard output differs";
+            }
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Threads, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace tristim::testing
