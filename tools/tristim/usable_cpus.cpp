@@ -30,7 +30,7 @@ int CgroupCpus() {
 
 int UsableCpus() {
     int n = 0;
-#if defined(_WIN32)
+#if defined(_WIN32) && defined(ALL_PROCESSOR_GROUPS)  // Windows 7 and later's headers
     n = static_cast<int>(GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
 #elif defined(__linux__)
     cpu_set_t set;
