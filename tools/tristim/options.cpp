@@ -72,11 +72,35 @@ Arguments ParseArguments(int argc, char** argv) {
 
 namespace {
 
-// How the options go together, once each is resolved: one of each group,
-// what a command needs, what an option needs beside it.
-void CheckTogether(const Arguments& a, Options& o) {
+// Parses those of the options named that were given and are not parsed
+// yet, in that order; with no names, every one left.
+struct Parsing {
+    const Arguments& a;
+    Options& o;
+    std::vector<char> done;  // beside a.given
+    void Parse(std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            for (size_t i = 0; i < a.given.size(); ++i)
+                if (!done[i] && std::strcmp(a.given[i]->name, name) == 0) {
+                    a.given[i]->parse(a.values[i], &o);
+                    done[i] = 1;
+                }
+    }
+    void ParseTheRest() {
+        for (size_t i = 0; i < a.given.size(); ++i)
+            if (!done[i]) a.given[i]->parse(a.values[i], &o), done[i] = 1;
+    }
+};
+
+// The values resolved and how the options go together: one of each group,
+// what a command needs, what an option needs beside it. In the order in
+// which a command line with several faults has always been refused.
+void ResolveValues(Parsing& p) {
+    const Arguments& a = p.a;
+    Options& o = p.o;
     const std::string& c = o.command;
     const auto has = [&](const char* name) { return a.ValueOf(name) != nullptr; };
+    p.Parse({"--max-input", "--uncertainty-correlated", "--uncertainty"});
     if (has("--csv") + has("--json") + has("--cgats") > 1) RefuseUsage("give one of --csv, --json and --cgats");
     if (c == "xyz") {
         if (o.files.empty()) RefuseUsage("xyz needs a FILE of reflectance spectra");
@@ -88,15 +112,19 @@ void CheckTogether(const Arguments& a, Options& o) {
     } else if (!o.files.empty()) {
         RefuseUsage("unexpected argument '" + Shown(o.files[0]) + "'");
     }
+    p.Parse({"--interpolation", "--bandpass", "--pitch"});
+
     const bool conditions = c == "weights" || c == "whitepoint" || c == "xyz";
     const int observers = has("--observer") + has("--observer-id") + has("--observer-file");
-    if (observers > 1) RefuseUsage("give one of --observer, --observer-id and --observer-file, not both");
     if (c == "source" && observers == 0) o.observer = 1;
+    else if (observers > 1) RefuseUsage("give one of --observer, --observer-id and --observer-file, not both");
     else if ((conditions || c == "cmf") && observers == 0)
         RefuseUsage(c + " needs --observer, --observer-id or --observer-file");
+    p.Parse({"--observer-file", "--observer", "--observer-id"});
     if (has("--illuminant") && has("--illuminant-file")) RefuseUsage("give --illuminant or --illuminant-file, not both");
     if ((conditions || c == "spectrum") && !has("--illuminant") && !has("--illuminant-file"))
         RefuseUsage(c + " needs --illuminant or --illuminant-file");
+    p.Parse({"--illuminant-file", "--illuminant"});
 
     CompareOptions& k = o.compare;
     const int standards = has("--reference") + has("--reference-file") + has("--reference-lab");
@@ -106,9 +134,11 @@ void CheckTogether(const Arguments& a, Options& o) {
         if (has(option) && !k.active)
             RefuseUsage(std::string(option) + " needs a standard: --reference, --reference-file or --reference-lab");
     if (has("--formula") && !has("--tolerance")) RefuseUsage("--formula goes with --tolerance");
-    if (has("--reference-lab") && k.second)
+    p.Parse({"--reference-lab"});
+    if (has("--reference-lab") && has("--also-under"))
         RefuseUsage("--also-under needs a spectrum as the standard (--reference or --reference-file), "
                     "not --reference-lab");
+    p.Parse({"--de94", "--de00", "--cmc", "--tolerance", "--formula", "--also-under"});
 }
 
 }  // namespace
@@ -127,8 +157,9 @@ Options Resolve(const Arguments& a) {
     o.files = a.files;
     if (c == "cmf") o.pitch = 1;
     if (c == "xyz") o.pitch = kPitchAuto;
-    for (size_t i = 0; i < a.given.size(); ++i) a.given[i]->parse(a.values[i], &o);
-    CheckTogether(a, o);
+    Parsing p{a, o, std::vector<char>(a.given.size(), 0)};
+    ResolveValues(p);
+    p.ParseTheRest();  // those that no other check waits for
     return o;
 }
 
