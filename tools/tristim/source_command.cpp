@@ -38,13 +38,11 @@ struct Sources {
     std::string shown;  // the file or the illuminant, as the output names it
 };
 
-int ReadSources(const Options& o, Sources* in) {
+void ReadSources(const Options& o, Sources* in) {
     if (o.files.empty()) {
         StoredSpectrum stored;
-        if (!FetchSpectrum(o.illuminant, &stored)) {
-            std::fprintf(stderr, "tristim: the library holds no spectrum under %s\n", IlluminantShown(o).c_str());
-            return kExitNoData;
-        }
+        if (!FetchSpectrum(o.illuminant, &stored))
+            Refuse(kExitNoData, "the library holds no spectrum under " + IlluminantShown(o));
         Spectra& f = in->file;
         for (size_t i = 0; i < stored.values.size(); ++i)
             f.nm.push_back(stored.first_nm + stored.step_nm * static_cast<double>(i));
@@ -52,30 +50,29 @@ int ReadSources(const Options& o, Sources* in) {
         f.values = stored.values;
         f.names = {IlluminantName(o.illuminant, 1)};
         in->shown = IlluminantLabel(o.illuminant, 1) + " as the library stores it";
-        return kExitOk;
+        return;
     }
     const std::string& path = o.files[0];
     in->shown = Shown(ShownPath(path));
     std::string error;
     ReadOptions read;
     read.reflectance = false;
-    if (!ReadSpectraFile(path, read, o.max_input, &in->file, &error)) return InputError(error);
+    if (!ReadSpectraFile(path, read, o.max_input, &in->file, &error)) InputError(error);
     const Spectra& f = in->file;
     if (f.nm.back() < kCriFirstNm || f.nm.front() > kSourceLastNm)
-        return InputError(in->shown + ": the file covers " + ShortestText(f.nm.front()) + "-" +
+        InputError(in->shown + ": the file covers " + ShortestText(f.nm.front()) + "-" +
                           ShortestText(f.nm.back()) + " nm, nothing of the 380-780 nm a light source is described on");
-    return kExitOk;
 }
 
 // A spectrum with no power in 380-780 nm has no colour: refused, naming it.
-int RefuseDark(const Sources& in, size_t s, const char* why) {
+[[noreturn]] void RefuseDark(const Sources& in, size_t s, const char* why) {
     const Spectra& f = in.file;
     const std::string label = Shown(f.Label(s));
     const std::string where = f.row_lines.empty() && f.layout != Layout::kCgats ? label
                               : f.layout == Layout::kWavelengthRows && !f.names.empty()
                                   ? f.Where(s, 0)  // names the column's sample
                                   : f.Where(s, 0) + " (" + label + ")";
-    return InputError(in.shown + ": " + where + ": " + why +
+    InputError(in.shown + ": " + where + ": " + why +
                       "; expected a relative spectral power distribution with power between 380 and 780 nm");
 }
 
@@ -181,29 +178,23 @@ void WriteSourceJson(const std::string& observer, const std::vector<std::string>
 
 }  // namespace
 
-int ComputeSource(const Options& o) {
-    if (const int rc = StartOrFail()) return rc;
+void ComputeSource(const Options& o, OutputFile& output) {
+    StartOrFail();
     std::vector<std::string> notes;
     // A user observer's check of the light source: the source's own spectrum
     // is not stored, so E, which the library has as a spectrum, stands in.
     Options stored = o;
     stored.illuminant = 18;
     stored.pitch = 1;
-    if (const int rc = StoreUserData(stored, &notes)) return rc;
+    StoreUserData(stored, &notes);
     Cmf cmf;  // the library's, from 380 nm
-    if (!FetchCmf(o.observer, 1, &cmf.x, &cmf.y, &cmf.z)) {
-        std::fprintf(stderr, "tristim: the library has no 1 nm colour-matching functions of %s\n",
-                     ObserverShown(o).c_str());
-        return kExitNoData;
-    }
+    if (!FetchCmf(o.observer, 1, &cmf.x, &cmf.y, &cmf.z))
+        Refuse(kExitNoData, "the library has no 1 nm colour-matching functions of " + ObserverShown(o));
     SourceTables tables;
     std::string error;
-    if (!LoadSourceTables(&tables, &error)) {
-        std::fprintf(stderr, "tristim: %s\n", error.c_str());
-        return kExitNoData;
-    }
+    if (!LoadSourceTables(&tables, &error)) Refuse(kExitNoData, error);
     Sources in;
-    if (const int rc = ReadSources(o, &in)) return rc;
+    ReadSources(o, &in);
     const Spectra& f = in.file;
 
     const LocusTable locus = PlanckianLocus({f.nm.front(), f.nm.back()}, tables);
@@ -217,15 +208,15 @@ int ComputeSource(const Options& o) {
             values[b] = f.At(s, b);
             dark = dark && values[b] == 0;
         }
-        if (dark) return RefuseDark(in, s, "the light source is 0 at every wavelength");
+        if (dark) RefuseDark(in, s, "the light source is 0 at every wavelength");
         const std::string range = PowerOutOfRange(in.shown, f, s);
-        if (!range.empty()) return InputError(range);
+        if (!range.empty()) InputError(range);
         const std::vector<double> one_nm = OnSourceGrid(f.nm, values.data(), cmf, &one_nm_note);
         double sum[3] = {};
         AddTristimulus({one_nm.data(), 0, 1, nullptr}, 1, cmf.x.data(), cmf.y.data(), cmf.z.data(), one_nm.size(),
                        sum);
         if (!(sum[1] > 0) || !std::isfinite(sum[0] + sum[1] + sum[2]))
-            return RefuseDark(in, s, "the observer sees no power of it (Y is not above 0)");
+            RefuseDark(in, s, "the observer sees no power of it (Y is not above 0)");
         r.v = {100 * sum[0] / sum[1], 100, 100 * sum[2] / sum[1]};
         Chromaticity(r.v, r.v, &r.x, &r.y);
         const Uv uv = Uv1960(r.v);
@@ -269,7 +260,7 @@ int ComputeSource(const Options& o) {
     for (size_t s = 0; s < f.samples; ++s)
         for (const std::string& n : rows[s].notes) notes.push_back(Shown(f.Label(s)) + ": " + n);
 
-    const Put put = [](const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); };
+    const Put put = [&output](const std::string& text) { output.Put(text); };
     if (o.format == Format::kCsv) {
         for (const std::string& n : notes) std::fprintf(stderr, "tristim: note: %s\n", n.c_str());
         WriteSourceCsv(f, rows, put);
@@ -287,7 +278,6 @@ int ComputeSource(const Options& o) {
             "CIE 1964 U*V*W*"};
         WriteSourceTable(comments, notes, f, rows, put);
     }
-    return kExitOk;
 }
 
 }  // namespace tristim::cli

@@ -3,9 +3,10 @@
 #pragma once
 
 #include "options.h"
+#include "output_file.h"
 
 namespace tristim::cli {
 
-int ComputeSource(const Options& o);
+void ComputeSource(const Options& o, OutputFile& output);
 
 }  // namespace tristim::cli

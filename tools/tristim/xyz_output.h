@@ -10,6 +10,7 @@
 #include "colorimetry.h"
 #include "comparison.h"
 #include "json_text.h"
+#include "notes.h"
 #include "spectra.h"
 #include "uncertainty.h"
 
@@ -34,6 +35,7 @@ struct XyzHeader {
     Xyz white;
     std::vector<std::string> comments;  // table only: "weights ...", "white ...", "file ..."
     std::vector<std::string> notes;
+    std::vector<NoteKind> note_kinds;  // beside notes
     const Comparison* comparison = nullptr;  // with a standard: the differences from it
     // With --uncertainty: one per sample, in every form u(X) ... u(b*) added.
     const std::vector<SampleUncertainty>* uncertainty = nullptr;

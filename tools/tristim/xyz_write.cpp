@@ -30,7 +30,7 @@ void WriteCsvInParts(const Spectra& file, const std::vector<SampleResult>& rows,
 
 }  // namespace
 
-bool WriteResults(Format format, const XyzHeader& header, std::string_view text, const Spectra& file,
+bool WriteResults(Format format, bool verbose, const XyzHeader& header, std::string_view text, const Spectra& file,
                   const std::vector<SampleResult>& rows, const Put& put, int threads, std::string* error) {
     switch (format) {
     case Format::kTable:
@@ -40,7 +40,9 @@ bool WriteResults(Format format, const XyzHeader& header, std::string_view text,
         // No comment lines in CSV: the notes go to standard error. A few
         // thousand lines at a time, so that a big file's results need
         // little memory of their own.
-        for (const std::string& n : header.notes) std::fprintf(stderr, "tristim: note: %s\n", n.c_str());
+        for (size_t i = 0; i < header.notes.size(); ++i)
+            if (verbose || header.note_kinds[i] == NoteKind::kData)
+                std::fprintf(stderr, "tristim: note: %s\n", header.notes[i].c_str());
         WriteCsvInParts(file, rows, put, header.comparison, header.uncertainty, threads);
         break;
     case Format::kJson:

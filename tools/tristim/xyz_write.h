@@ -13,7 +13,7 @@
 namespace tristim::cli {
 
 // False, with *error, where the CGATS output cannot be made.
-bool WriteResults(Format format, const XyzHeader& header, std::string_view text, const Spectra& file,
+bool WriteResults(Format format, bool verbose, const XyzHeader& header, std::string_view text, const Spectra& file,
                   const std::vector<SampleResult>& rows, const Put& put, int threads, std::string* error);
 
 }  // namespace tristim::cli
