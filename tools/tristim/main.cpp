@@ -29,7 +29,8 @@ int Run(const Options& o) {
     if (o.command == "weights") return PrintWeights(o);
     if (o.command == "spectrum") return PrintSpectrum(o);
     if (o.command == "cmf") return PrintCmf(o);
-    if (o.command == "source") return ComputeSource(o);
+    if (o.command == "source")
+        return ComputeSource(o, [](const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); });
     return PrintWhitePoint(o);
 }
 

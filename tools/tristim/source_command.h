@@ -3,9 +3,11 @@
 #pragma once
 
 #include "options.h"
+#include "output_forms.h"
 
 namespace tristim::cli {
 
-int ComputeSource(const Options& o);
+// The results handed to put, in order, as they are made.
+int ComputeSource(const Options& o, const Put& put);
 
 }  // namespace tristim::cli

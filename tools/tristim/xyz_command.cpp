@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bandpass.h"
 #include "colorimetry.h"
+#include "columns.h"
 #include "comparison.h"
 #include "conditions.h"
 #include "encoding.h"
@@ -280,7 +282,7 @@ int ComputeXyz(const Options& o) {
     if (!DecodeInput(input.View(), shown, &converted, &text, &error)) return InputError(error);
     // CGATS output writes a CGATS input's own sets again, but the values of
     // any other input: those are kept.
-    const bool values_written = o.format == Format::kCgats && !LooksLikeCgats(text);
+    const bool values_written = ChosenForm(o).cgats && !LooksLikeCgats(text);
     WeightTable w;
     const int early_pitch = o.pitch == kPitchAuto ? 10 : o.pitch;
     const bool early = !values_written && o.bandpass == Bandpass::kCorrected && !o.with_uncertainty &&
@@ -431,36 +433,29 @@ int ComputeXyz(const Options& o) {
         if (const int rc = PrepareComparison(run, w, file, plan, rows, shown, &comparison)) return rc;
         if (o.with_uncertainty) UncertaintyOfDifferences(rows, covariances, w.white, &comparison, &header.notes);
         // The standard of the file first: where it is the cause, every
-        // sample's differences fail.
+        // sample's differences fail. The columns as every output form writes them.
+        std::vector<Column> differences;
+        AddComparisonColumns(comparison, &differences);
+        const Results results{&file, &rows, &comparison, nullptr, nullptr};
         const size_t standard = comparison.reference_sample;
-        if (defined.all && standard != SIZE_MAX && !FiniteDifferences(comparison, standard)) return too_large(standard);
+        if (defined.all && standard != SIZE_MAX && !FiniteNumbers(differences, results, standard))
+            return too_large(standard);
         for (size_t s = 0; defined.all && s < file.samples; ++s)
-            if (!FiniteDifferences(comparison, s)) return too_large(s);
+            if (!FiniteNumbers(differences, results, s)) return too_large(s);
         header.comparison = &comparison;
     }
 
     if (input.Changed(shown, &error)) return InputError(error);
-    switch (o.format) {
-    case Format::kTable:
-        WriteTable(header, file, rows, put);
-        break;
-    case Format::kCsv:
-        // No comment lines in CSV: the notes go to standard error. A few
-        // thousand lines at a time, so that a big file's results need
-        // little memory of their own.
+    const OutputForm& form = ChosenForm(o);
+    // A form with no comment lines (CSV): the notes go to standard error.
+    if (form.notes_to_stderr)
         for (const std::string& n : header.notes) std::fprintf(stderr, "tristim: note: %s\n", n.c_str());
-        WriteCsvRows(file, rows, put, header.comparison, header.uncertainty);
-        break;
-    case Format::kJson:
-        WriteJson(header, file, rows, put);
-        break;
-    case Format::kCgats:
-        if (!WriteCgats(header, text, file, rows, put, &error)) {
-            if (input.Changed(shown, &error)) return InputError(error);
-            std::fprintf(stderr, "tristim: %s\n", error.c_str());
-            return kExitNoData;
-        }
-        break;
+    const Output out = XyzOutput(header, file, rows, form, text);
+    const std::unique_ptr<Writer> writer = form.make(out, &error);
+    if (writer == nullptr || !WriteAll(*writer, file.samples, put, &error)) {
+        if (input.Changed(shown, &error)) return InputError(error);
+        std::fprintf(stderr, "tristim: %s\n", error.c_str());
+        return kExitNoData;
     }
     if (input.Changed(shown, &error)) return InputError(error);  // the CGATS output walks it again
     if (!output.Commit(&error)) return WriteError("cannot write " + Shown(o.output) + ": " + error);
