@@ -9,28 +9,6 @@
 
 namespace tristim::cli {
 
-Value Value::Number(double v) {
-    Value value;
-    value.kind = kNumber;
-    value.number = v;
-    return value;
-}
-
-Value Value::Text(std::string_view t) {
-    Value value;
-    value.kind = kText;
-    value.text = t;
-    return value;
-}
-
-Value Value::Flag(const char* t, bool f) {
-    Value value;
-    value.kind = kFlag;
-    value.text = t;
-    value.flag = f;
-    return value;
-}
-
 namespace {
 
 // A number that may have no value (NaN): absent then.

@@ -46,9 +46,25 @@ struct Value {
     const std::string* strings = nullptr;
     size_t count = 0;
 
-    static Value Number(double v);
-    static Value Text(std::string_view t);
-    static Value Flag(const char* t, bool f);
+    static Value Number(double v) {
+        Value value;
+        value.kind = kNumber;
+        value.number = v;
+        return value;
+    }
+    static Value Text(std::string_view t) {
+        Value value;
+        value.kind = kText;
+        value.text = t;
+        return value;
+    }
+    static Value Flag(const char* t, bool f) {
+        Value value;
+        value.kind = kFlag;
+        value.text = t;
+        value.flag = f;
+        return value;
+    }
     std::string_view Text() const { return own.empty() ? text : std::string_view(own); }
 };
 

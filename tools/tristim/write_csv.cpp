@@ -26,21 +26,25 @@ class Csv : public Writer {
 
     bool Rows(size_t from, size_t to, std::string* out, std::string*) const override {
         out->reserve(out->size() + (to - from) * 20 * columns_.size());  // about a line each
-        char number[25 + kFormatG17Room];
+        // A row's numbers are made in place and appended at once: a separator
+        // and at most 24 characters each.
+        std::vector<char> numbers(25 * columns_.size() + kFormatG17Room);
         for (size_t s = from; s < to; ++s) {
+            char* p = numbers.data();
             for (size_t k = 0; k < columns_.size(); ++k) {
                 const Column& c = *columns_[k];
                 const Value v = c.get(o_.results, s, c.arg);
-                if (v.kind == Value::kNumber) {  // with its separator
-                    const char* const end = FormatG17Cells(&v.number, 1, ',', number);
-                    const char* const begin = number + (k == 0 ? 1 : 0);
-                    out->append(begin, static_cast<size_t>(end - begin));
-                    continue;
+                if (k > 0) *p++ = ',';
+                if (v.kind == Value::kNumber) {
+                    p += FormatG17(v.number, p);
+                } else if (v.kind != Value::kAbsent) {
+                    out->append(numbers.data(), static_cast<size_t>(p - numbers.data()));
+                    p = numbers.data();
+                    *out += CsvCell(v.Text());
                 }
-                if (k > 0) *out += ',';
-                if (v.kind != Value::kAbsent) *out += CsvCell(v.Text());
             }
-            *out += '\n';
+            *p++ = '\n';
+            out->append(numbers.data(), static_cast<size_t>(p - numbers.data()));
         }
         return true;
     }
