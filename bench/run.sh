@@ -15,8 +15,10 @@ smoke=0
 [ "${1:-}" = "--smoke" ] && smoke=1
 if [ $smoke = 1 ]; then
   fresh_runs=3 min_time=0.001 repetitions=1 rounds=1 samples=200 program_runs=1 python_rows=2000 python_rounds=1
+  threaded_samples=200 threaded_pairs=1
 else
   fresh_runs=31 min_time=0.2 repetitions=5 rounds=4 samples=20000 program_runs=21 python_rows=200000 python_rounds=7
+  threaded_samples=200000 threaded_pairs=11
 fi
 build=${TRISTIM_BENCH_BUILD:-build/bench}
 out=$build/results
@@ -70,14 +72,19 @@ for _ in $(seq "$fresh_runs"); do "$probe" touch "$pages_touched" >>"$out/touch.
 # (callgrind, the whole program). A program that fails is reported, not timed.
 # CGATS holds the same samples as the sample rows, and is set beside them.
 shapes="d4 d6 d8 percent g17 exp crlf"
+# xyz=(the run of generated FILE of SHAPE in LAYOUT): percent cells say so.
+xyz_of() {
+  xyz=("$program" xyz "$1" --observer 1931 --illuminant D65 --csv)
+  [ "$2" = percent ] && [ "$3" != cgats ] && xyz+=(--percent)  # CGATS says so itself
+  return 0
+}
 : >"$out/program.txt"
 for shape in $shapes; do
   for layout in wavelength-rows sample-rows cgats; do
     file=$out/$layout-$shape.txt
     "$probe" samples "$file" "$samples" "$layout" "$shape"
     sync "$file"  # its writeback kept out of the timed runs
-    xyz=("$program" xyz "$file" --observer 1931 --illuminant D65 --csv)
-    [ "$shape" = percent ] && [ "$layout" != cgats ] && xyz+=(--percent)  # CGATS says so itself
+    xyz_of "$file" "$shape" "$layout"
     if "${xyz[@]}" >/dev/null 2>"$out/$layout-$shape.err"; then
       ns=$("$probe" time "$program_runs" "${xyz[@]}" 2>/dev/null)  # the notes the runs write
       ir=none
@@ -106,6 +113,45 @@ for layout in wavelength-rows sample-rows; do
   echo "$layout $("$probe" pair "$pairs" "${xyz[@]}" -- --reference "$first" 2>/dev/null || echo failed)" \
     >>"$out/reference.txt"
 done
+
+# The program on one thread and on all of them (no --threads), on files ten
+# times as big, each shape in each layout: paired in turns as above, the
+# ratio the median of the pairs' (the speed-up); then the instructions per
+# spectrum on one thread, counted once every timed run is done (callgrind's
+# runs are not timed, and go on four at a time). A build whose xyz --help
+# names no --threads has no such rows.
+: >"$out/threads.txt"
+if "$program" xyz --help 2>/dev/null | grep -q -e '--threads'; then
+  for shape in d4 d6 d8 percent exp g17; do
+    for layout in wavelength-rows sample-rows cgats; do
+      file=$out/threaded-$layout-$shape.txt
+      "$probe" samples "$file" "$threaded_samples" "$layout" "$shape"
+      sync "$file"
+      xyz_of "$file" "$shape" "$layout"
+      echo "$shape $layout $("$probe" pair "$threaded_pairs" "${xyz[@]}" -- --threads 1 2>/dev/null ||
+                             echo failed)" >>"$out/threads.txt"
+    done
+  done
+  if command -v valgrind >/dev/null; then
+    for shape in d4 d6 d8 percent exp g17; do
+      for layout in wavelength-rows sample-rows cgats; do
+        file=$out/threaded-$layout-$shape.txt
+        xyz_of "$file" "$shape" "$layout"
+        while [ "$(jobs -rp | wc -l)" -ge 4 ]; do wait -n || true; done
+        valgrind --tool=callgrind --callgrind-out-file=/dev/null "${xyz[@]}" --threads 1 2>&1 >/dev/null |
+          awk -v what="$shape $layout" '/Collected :/ { print what, $NF }' >"$file.ir" &
+      done
+    done
+    wait
+    cat "$out"/threaded-*.txt.ir >"$out/threads-ir.txt"
+  else
+    : >"$out/threads-ir.txt"
+  fi
+  rm -f "$out"/threaded-*.txt "$out"/threaded-*.txt.ir  # some 1.5 GB at 200,000
+else
+  echo none >"$out/threads.txt"
+  : >"$out/threads-ir.txt"
+fi
 
 # The same file with uncertainties: the covariance map once per file grid,
 # then a few dot products a sample (every value kept: no early sums).
@@ -139,6 +185,7 @@ fi
 locale_line=$(LC_ALL=C.UTF-8 "$probe" setlocale)
 
 awk -v counts="$counts" -v samples="$samples" -v python_rows="$python_rows" \
+    -v threaded_samples="$threaded_samples" -v cores="$(nproc)" \
     -v locale_line="$locale_line" -v fresh_runs="$fresh_runs" \
     -v pages_touched="$pages_touched" -v pages_held="$pages_held" '
   function median(a, n,   i, j, t) {
@@ -160,6 +207,8 @@ awk -v counts="$counts" -v samples="$samples" -v python_rows="$python_rows" \
   FILENAME ~ /touch/ { touch[++touches] = $1; next }
   FILENAME ~ /program/ { program[++programs] = $0; next }
   FILENAME ~ /reference/ { reference[++references] = $0; next }
+  FILENAME ~ /threads-ir/ { threaded_ir[$1 " " $2] = $3; next }
+  FILENAME ~ /threads/ { threaded[++threadeds] = $0; next }
   FILENAME ~ /uncertainty/ { split($0, uncertain, " "); next }
   FILENAME ~ /fresh/ { first[++runs] = $1; second[runs] = $2; faults[runs] = $3; rss[runs] = $4; next }
   END {
@@ -224,6 +273,22 @@ awk -v counts="$counts" -v samples="$samples" -v python_rows="$python_rows" \
       if (p[2] == "failed") row(what, "failed", "", "", "")
       else row(what, sprintf("%.1f ms", p[3] / 1e6), sprintf("%.1f ms", p[2] / 1e6), sprintf("%.2f x", p[4]), "<= 1.5 x")
     }
+    # All threads against one: 0.6 of the cores a run can use, at most 8 of them.
+    speedup = 0.6 * (cores < 8 ? cores : 8)
+    per_spectrum["d4"] = 6700; per_spectrum["d6"] = 7300; per_spectrum["d8"] = 7900
+    per_spectrum["percent"] = 6500; per_spectrum["exp"] = 9300; per_spectrum["g17"] = 22500
+    if (threaded[1] == "none") print "(no --threads in this build: no figures of the program on several threads)"
+    else for (i = 1; i <= threadeds; ++i) {
+      split(threaded[i], p, " "); layout = p[2]; sub(/-rows/, "", layout)
+      what = "tristim xyz --csv, all threads, " threaded_samples " " p[1] " cells, " (layout == "cgats" ? "CGATS" : layout " rows")
+      if (p[3] == "failed") { row(what, "failed", "", "", ""); continue }
+      row(what, sprintf("%.1f ms", p[3] / 1e6), sprintf("%.1f ms", p[4] / 1e6), sprintf("%.2f x", p[5]),
+          sprintf(">= %.1f x", speedup))
+      ir = threaded_ir[p[1] " " p[2]]
+      if (ir != "")
+        row("  callgrind: instructions per spectrum, --threads 1", sprintf("%.0f", ir / threaded_samples), "", "",
+            layout == "wavelength" ? per_spectrum[p[1]] "+-3%" : "")
+    }
     what = "tristim xyz --csv, d4, wavelength rows, --uncertainty 1%, 0.5% common"
     if (uncertain[1] == "failed") row(what, "failed", "", "", "")
     else row(what, sprintf("%.1f ms", uncertain[2] / 1e6), sprintf("%.1f ms", uncertain[1] / 1e6),
@@ -258,4 +323,4 @@ awk -v counts="$counts" -v samples="$samples" -v python_rows="$python_rows" \
     split(locale_line, l, " ")
     printf "setlocale(LC_ALL, \"\") under C.UTF-8, first call of a fresh process: %.1f us (outside the library)\n", l[1] / 1000
   }' "$out/kernels.txt" "$out/exports.txt" "$out/fresh.txt" "$out/touch.txt" "$out/program.txt" \
-    "$out/reference.txt" "$out/uncertainty.txt" "$out/python.txt"
+    "$out/reference.txt" "$out/threads.txt" "$out/threads-ir.txt" "$out/uncertainty.txt" "$out/python.txt"

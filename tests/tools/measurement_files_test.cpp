@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, SameSpectra, ::testing::ValuesIn(kFormats),
 TEST(ShortRange, IsTheHandSumOverThePublishedTable) {
     const host::PublishedCsv astm = host::ReadPublishedCsv("astm/e308_10nm_D65_2.csv");
     ASSERT_EQ(astm.rows.size(), 43u);
-    const Output run = Tristim(Xyz(WriteFixture("short.csv", ByWavelength()), {"--csv"}));
+    const Output run = Tristim(Xyz(WriteFixture("short.csv", ByWavelength()), {"--csv", "--verbose"}));
     ASSERT_EQ(run.code, 0) << run.err;
     const std::vector<Result> results = ParseResults(run.out);
     ASSERT_EQ(results.size(), 3u);
@@ -152,7 +152,7 @@ TEST(UserLightSource, PrintedSpectrumFedBackGivesTheSameResults) {
     const std::string d65 = WriteFixture("d65.csv", spectrum.out);
     const std::string sample = host::PublishedPath("samples/cie_tcs_5nm.csv");
     const Output builtin = Tristim({"xyz", sample, "--observer", "1931", "--illuminant", "D65", "--pitch", "1", "--csv"});
-    const Output user = Tristim({"xyz", sample, "--observer", "1931", "--illuminant-file", d65, "--pitch", "1", "--csv"});
+    const Output user = Tristim({"xyz", sample, "--observer", "1931", "--illuminant-file", d65, "--pitch", "1", "--csv", "--verbose"});
     ASSERT_EQ(user.code, 0) << user.err;
     EXPECT_EQ(user.out, builtin.out);
     EXPECT_NE(user.err.find("light source: no data below 380 nm: 360-379 nm are 0"), std::string::npos) << user.err;

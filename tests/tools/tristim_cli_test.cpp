@@ -902,7 +902,7 @@ TEST_P(UnusualLightSource, GivesTheXyzOfTheOneNanometreSums) {
     for (int pitch : {10, 1}) {
         SCOPED_TRACE(pitch);
         const Output run = Tristim({"xyz", samples, "--observer", "1931", "--illuminant-file", source, "--pitch",
-                                    std::to_string(pitch), "--csv"});
+                                    std::to_string(pitch), "--csv", "--verbose"});
         if (run.code != 0) {
             ADD_FAILURE() << "exit " << run.code << ": " << run.err;
             continue;

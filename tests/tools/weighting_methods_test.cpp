@@ -188,7 +188,7 @@ TEST_P(FiveNmData, IsWeightedAtItsOwnInterval) {
     ASSERT_EQ(cmf.rows.size(), 421u);
     const std::vector<double> spectrum = Spectrum(c.illuminant);
     const std::string file = WriteFixture("smooth5.csv", ColumnsFile("nm,smooth", 360, 5, 780, {Smooth}));
-    const std::vector<std::string> args = {"xyz", file, "--observer", c.observer, "--illuminant", c.illuminant, "--csv"};
+    const std::vector<std::string> args = {"xyz", file, "--observer", c.observer, "--illuminant", c.illuminant, "--csv", "--verbose"};
     for (const int pitch : {0, 5, 1}) {  // 0: the default
         SCOPED_TRACE(pitch);
         std::vector<std::string> a = args;

@@ -39,7 +39,7 @@ struct Batch {
         file.nm = {400, 500, 600};
         file.samples = kSamples;
         file.layout = Layout::kCgats;
-        options.also_under_text = "F11";
+        options.second = true;
         options.tolerance = 1;
         comparison.options = &options;
         comparison.second_name = "F11";

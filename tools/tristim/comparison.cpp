@@ -19,86 +19,6 @@
 
 namespace tristim::cli {
 
-namespace {
-
-// "a:b:c" or "a,b,c": count numbers, each finite (and above 0 where positive).
-bool ReadNumbers(const std::string& text, char separator, size_t count, bool positive, double* out) {
-    size_t from = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const size_t to = i + 1 < count ? text.find(separator, from) : text.size();
-        if (to == std::string::npos) return false;
-        if (ParseNumber(Trim(std::string_view(text).substr(from, to - from)), &out[i]) != NumberRead::kOk)
-            return false;
-        if (positive && !(out[i] > 0)) return false;
-        from = to + 1;
-    }
-    return true;
-}
-
-}  // namespace
-
-void ResolveComparison(CompareOptions& c) {
-    const int given = !c.sample.empty() + !c.file.empty() + !c.lab_text.empty();
-    if (given > 1) throw UsageError{"give one of --reference, --reference-file and --reference-lab, not both"};
-    c.active = given == 1;
-    auto need = [&](const std::string& text, const char* option) {
-        if (!text.empty() && !c.active)
-            throw UsageError{std::string(option) + " needs a standard: --reference, --reference-file or --reference-lab"};
-    };
-    need(c.de94_text, "--de94");
-    need(c.de00_text, "--de00");
-    need(c.cmc_text, "--cmc");
-    need(c.tolerance_text, "--tolerance");
-    need(c.also_under_text, "--also-under");
-    if (!c.formula_text.empty() && c.tolerance_text.empty()) throw UsageError{"--formula goes with --tolerance"};
-    double lab[3];
-    if (!c.lab_text.empty()) {
-        // L* 100 is the perfect white and real colours' a*, b* lie within
-        // +-200: the range is wide of both, and keeps every formula finite.
-        constexpr double kMost = 1000;
-        if (!ReadNumbers(c.lab_text, ',', 3, false, lab) || !(lab[0] >= 0 && lab[0] <= kMost) ||
-            !(std::fabs(lab[1]) <= kMost && std::fabs(lab[2]) <= kMost))
-            throw UsageError{"--reference-lab takes L*,a*,b* (three numbers, e.g. 50,0,-20; L* from 0 to " +
-                             ShortestText(kMost) + ", a* and b* from -" + ShortestText(kMost) + " to " +
-                             ShortestText(kMost) + "), got '" + Shown(c.lab_text) + "'"};
-        c.lab = {lab[0], lab[1], lab[2]};
-        if (!c.also_under_text.empty())
-            throw UsageError{"--also-under needs a spectrum as the standard (--reference or --reference-file), "
-                             "not --reference-lab"};
-    }
-    if (!c.de94_text.empty()) {
-        c.textiles = c.de94_text == "textiles";
-        if (!c.textiles && c.de94_text != "graphic")
-            throw UsageError{"--de94 takes graphic or textiles, got '" + Shown(c.de94_text) + "'"};
-        if (c.textiles) c.params.de94_kL = 2, c.params.de94_K1 = 0.048, c.params.de94_K2 = 0.014;
-    }
-    // The formulas' weights: the published ones are 1 and 2; the range is
-    // wide of them, and keeps every difference finite.
-    const auto weights = [](const double* v, size_t n) {
-        return std::all_of(v, v + n, [](double x) { return x >= 0.01 && x <= 100; });
-    };
-    if (!c.de00_text.empty()) {
-        if (!ReadNumbers(c.de00_text, ':', 3, true, lab) || !weights(lab, 3))
-            throw UsageError{"--de00 takes kL:kC:kH (three numbers above 0, from 0.01 to 100, e.g. 2:1:1), got '" +
-                             Shown(c.de00_text) + "'"};
-        c.params.de00_kL = lab[0], c.params.de00_kC = lab[1], c.params.de00_kH = lab[2];
-    }
-    if (!c.cmc_text.empty()) {
-        if (!ReadNumbers(c.cmc_text, ':', 2, true, lab) || !weights(lab, 2))
-            throw UsageError{"--cmc takes l:c (two numbers above 0, from 0.01 to 100, e.g. 2:1), got '" +
-                             Shown(c.cmc_text) + "'"};
-        c.params.cmc_l = lab[0], c.params.cmc_c = lab[1];
-    }
-    if (!c.tolerance_text.empty() && !ReadNumbers(c.tolerance_text, ' ', 1, true, &c.tolerance))
-        throw UsageError{"--tolerance takes a colour difference above 0, got '" + Shown(c.tolerance_text) + "'"};
-    if (!c.formula_text.empty()) {
-        const std::string& f = c.formula_text;
-        c.formula = f == "de00" ? Formula::kDe00 : f == "de76" ? Formula::kDe76 : f == "de94" ? Formula::kDe94
-                    : f == "cmc" ? Formula::kCmc : throw UsageError{"--formula takes de00, de76, de94 or cmc, got '" +
-                                                                    Shown(f) + "'"};
-    }
-}
-
 double FormulaValue(Formula f, const Difference& d) {
     return f == Formula::kDe00 ? d.de00 : f == Formula::kDe76 ? d.de76 : f == Formula::kDe94 ? d.de94 : d.cmc;
 }
@@ -205,7 +125,7 @@ std::string ReferencePath(const std::string& given, std::string* key) {
     return given.substr(0, colon);
 }
 
-int PrepareComparison(const Options& o, const WeightTable& w, const Spectra& file, const GridPlan& plan,
+void PrepareComparison(const Options& o, const WeightTable& w, const Spectra& file, const GridPlan& plan,
                       const std::vector<SampleResult>& rows, const std::string& shown, Comparison* c) {
     const CompareOptions& co = o.compare;
     c->options = &co;
@@ -221,12 +141,12 @@ int PrepareComparison(const Options& o, const WeightTable& w, const Spectra& fil
     Spectra other;
     GridPlan other_plan;
     std::string error;
-    if (!co.lab_text.empty()) {
+    if (co.sample.empty() && co.file.empty()) {  // --reference-lab
         c->reference = co.lab;
         c->reference_shown = "L*a*b* " + ShortestText(co.lab.L) + ", " + ShortestText(co.lab.a) + ", " +
                              ShortestText(co.lab.b);
     } else if (!co.sample.empty()) {
-        if (!FindSample(file, co.sample, &standard, &error)) return InputError(Shown(shown) + ": " + error);
+        if (!FindSample(file, co.sample, &standard, &error)) InputError(Shown(shown) + ": " + error);
         c->reference = labs[standard];
         c->reference_sample = standard;
         c->reference_shown = "sample " + Shown(file.Label(standard)) + " of " + Shown(shown);
@@ -236,14 +156,14 @@ int PrepareComparison(const Options& o, const WeightTable& w, const Spectra& fil
         const std::string other_shown = ShownPath(path);
         ReadOptions read;
         read.percent = o.percent;
-        if (!ReadSpectraFile(path, read, o.max_input, &other, &error)) return InputError(error);
+        if (!ReadSpectraFile(path, read, o.max_input, &other, &error)) InputError(error);
         const std::string outside = OutsideWeights(other_shown, other, w);
-        if (!outside.empty()) return InputError(outside);
+        if (!outside.empty()) InputError(outside);
         if (key.empty() && other.samples != 1)
-            return InputError(Shown(other_shown) + ": the standard's file holds " + std::to_string(other.samples) +
+            InputError(Shown(other_shown) + ": the standard's file holds " + std::to_string(other.samples) +
                               " samples; name one with --reference-file FILE:SAMPLE");
         if (!key.empty() && !FindSample(other, key, &standard, &error))
-            return InputError(Shown(other_shown) + ": " + error);
+            InputError(Shown(other_shown) + ": " + error);
         other_plan = PlanGrid(other.nm, o.interpolation, w.NmAt(0), w.pitch, w.NmAt(w.y.size() - 1));
         standard_file = &other;
         standard_plan = &other_plan;
@@ -251,15 +171,15 @@ int PrepareComparison(const Options& o, const WeightTable& w, const Spectra& fil
         c->reference_shown = "sample " + Shown(other.Label(standard)) + " of " + Shown(other_shown);
         const Difference itself = Differences(PrepareStandard(c->reference, co.params), c->reference, co.params);
         if (!std::isfinite(FormulaValue(Formula::kDe00, itself) + FormulaValue(Formula::kCmc, itself)))
-            return InputError(TooLarge(other_shown, other, standard));
+            InputError(TooLarge(other_shown, other, standard));
     }
     if (c->Under2()) {  // resolved and weighted as --illuminant is, at the run's pitch
         Options under = o;
         under.illuminant = co.also_under;
-        under.illuminant_text = co.also_under_text;
+        under.illuminant_f12 = co.also_under_f12;
         under.illuminant_file.clear();
         WeightTable w2;
-        if (const int rc = GetWeights(under, &w2)) return rc;
+        GetWeights(under, &w2);
         c->second_name = IlluminantName(co.also_under, o.pitch);
         c->second_shown = IlluminantShown(under);
         c->second.resize(rows.size());
@@ -267,11 +187,11 @@ int PrepareComparison(const Options& o, const WeightTable& w, const Spectra& fil
         c->second_reference = LabOf(XyzOfSample(*standard_file, *standard_plan, standard, w2, &y, &r), w2.white);
     }
     CompareAll(labs, c);
-    return kExitOk;
 }
 
 void UncertaintyOfDifferences(const std::vector<SampleResult>& rows, const std::vector<XyzCovariance>& covariances,
-                              const Xyz& white, Comparison* c, std::vector<std::string>* notes) {
+                              const Xyz& white, Comparison* c, std::vector<std::string>* notes,
+                              std::vector<NoteKind>* kinds) {
     const CompareOptions& o = *c->options;
     const bool measured = c->reference_sample != SIZE_MAX;
     // A standard taken as exact: no covariance, and ΔE from its L*a*b* as given.
@@ -290,7 +210,7 @@ void UncertaintyOfDifferences(const std::vector<SampleResult>& rows, const std::
         c->u_de[s] = u.u;
         c->u_not_linear[s] = u.not_linear;
     }
-    notes->push_back(std::string("uncertainty: u(") + FormulaName(o.formula) +
+    AddNote(notes, kinds, NoteKind::kMethod, std::string("uncertainty: u(") + FormulaName(o.formula) +
                      ") to first order by central differences of the formula (flagged where " +
                      FormulaName(o.formula) + " < 3 u, where first order fails); " +
                      (measured ? "the standard measured as the samples are, the part common to every wavelength "

@@ -10,30 +10,26 @@
 #include <vector>
 
 #include "colour_difference.h"
+#include "notes.h"
 
 namespace tristim::cli {
 
 enum class Formula { kDe00, kDe76, kDe94, kCmc };
 
+// Resolved by the option table (options_table.cpp).
 struct CompareOptions {
-    // As given.
     std::string sample;       // --reference: an id or name of FILE
     std::string file;         // --reference-file FILE[:SAMPLE]
-    std::string lab_text;     // --reference-lab L,a,b
-    std::string de94_text, de00_text, cmc_text, tolerance_text, formula_text, also_under_text;
-
-    // Resolved by ResolveComparison (and the illuminant by Resolve).
-    bool active = false;      // a reference was given
-    Lab lab;                  // --reference-lab's
+    bool active = false;      // a standard was given: sample, file or lab
+    Lab lab;                  // --reference-lab's, where neither sample nor file is given
     DifferenceParams params;
     bool textiles = false;    // --de94 textiles
     double tolerance = 0;     // 0: no check
     Formula formula = Formula::kDe00;
-    int also_under = 0;       // --also-under's library illuminant id, where also_under_text is given
+    bool second = false;         // --also-under given
+    int also_under = 0;          // its library illuminant id
+    bool also_under_f12 = false; // named F12 (as Options::illuminant_f12)
 };
-
-// Checks the texts and fills in the rest; throws UsageError.
-void ResolveComparison(CompareOptions& c);
 
 struct Compared {
     Lab lab;  // the sample's
@@ -58,7 +54,7 @@ struct Comparison {
     std::vector<double> u_de;
     std::vector<char> u_not_linear;
 
-    bool Under2() const { return !options->also_under_text.empty(); }
+    bool Under2() const { return options->second; }
     bool Checked() const { return options->tolerance > 0; }
     bool Uncertain() const { return !u_de.empty(); }
 };
@@ -110,8 +106,8 @@ std::string ReferencePath(const std::string& given, std::string* key);
 // Finds the standard the options name (in the run's file, in a file of its
 // own read with the run's weights, or as L*a*b*), computes every sample
 // against it and, with --also-under, under the second light source too.
-// Returns 0, or the exit status after its message.
-int PrepareComparison(const Options& o, const WeightTable& w, const Spectra& file, const GridPlan& plan,
+// Throws a Refusal where it cannot.
+void PrepareComparison(const Options& o, const WeightTable& w, const Spectra& file, const GridPlan& plan,
                       const std::vector<SampleResult>& rows, const std::string& shown, Comparison* c);
 
 struct XyzCovariance;
@@ -121,6 +117,7 @@ struct XyzCovariance;
 // every wavelength shared by both); a standard of another file or given as
 // L*a*b* is taken as exact, which the note says.
 void UncertaintyOfDifferences(const std::vector<SampleResult>& rows, const std::vector<XyzCovariance>& covariances,
-                              const Xyz& white, Comparison* c, std::vector<std::string>* notes);
+                              const Xyz& white, Comparison* c, std::vector<std::string>* notes,
+                              std::vector<NoteKind>* kinds);
 
 }  // namespace tristim::cli

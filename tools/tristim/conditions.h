@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "colorimetry.h"
+#include "notes.h"
 #include "options.h"
 
 namespace tristim::cli {
@@ -18,13 +19,12 @@ std::string Conditions(const Options& o);
 std::string WhiteLine(const Xyz& w);
 // The comment lines of a table: observer, illuminant, weights, white point.
 std::vector<std::string> ConditionLines(const Options& o, const WeightTable& w);
-void PrintLines(const std::vector<std::string>& lines);
 
-// The library started, or a message and kExitNoData.
-int StartOrFail();
-// The message on standard error and kExitInput, or kExitWrite.
-int InputError(const std::string& message);
-int WriteError(const std::string& message);
+// The library started, or a Refusal (kExitNoData).
+void StartOrFail();
+// A Refusal with kExitInput, or kExitWrite.
+[[noreturn]] void InputError(const std::string& message);
+[[noreturn]] void WriteError(const std::string& message);
 
 struct Spectra;
 // A light source is relative: any unit serves whose values lie in range.
@@ -34,9 +34,10 @@ struct Spectra;
 std::string PowerOutOfRange(const std::string& shown, const Spectra& f, size_t s);
 
 // Stores the user's observer and light source in the library, as the options
-// ask; the notes say what was done to them.
-int StoreUserData(const Options& o, std::vector<std::string>* notes);
-// Copies the weight table of the options, or says why there is none.
-int GetWeights(const Options& o, WeightTable* w);
+// ask; the notes say what was done to them (their kinds beside them in
+// kinds, where given). Throws a Refusal where it cannot.
+void StoreUserData(const Options& o, std::vector<std::string>* notes, std::vector<NoteKind>* kinds = nullptr);
+// Copies the weight table of the options, or refuses saying why there is none.
+void GetWeights(const Options& o, WeightTable* w);
 
 }  // namespace tristim::cli

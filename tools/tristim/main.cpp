@@ -21,17 +21,19 @@
 namespace tristim::cli {
 namespace {
 
-int Run(const Options& o) {
-    if (o.command == "xyz") return ComputeXyz(o);
-    if (const int rc = StartOrFail()) return rc;
-    if (o.command == "observers") return ListObservers();
-    if (o.command == "illuminants") return ListIlluminants(o);
-    if (o.command == "weights") return PrintWeights(o);
-    if (o.command == "spectrum") return PrintSpectrum(o);
-    if (o.command == "cmf") return PrintCmf(o);
-    if (o.command == "source")
-        return ComputeSource(o, [](const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); });
-    return PrintWhitePoint(o);
+// The command's results go to output, which main opens and commits; a
+// fault throws a Refusal. The exit status of a run that ends.
+int Run(const Options& o, OutputFile& output) {
+    if (o.command == "xyz") return ComputeXyz(o, output);
+    StartOrFail();
+    if (o.command == "observers") ListObservers(output);
+    else if (o.command == "illuminants") ListIlluminants(o, output);
+    else if (o.command == "weights") PrintWeights(o, output);
+    else if (o.command == "spectrum") PrintSpectrum(o, output);
+    else if (o.command == "cmf") PrintCmf(o, output);
+    else if (o.command == "source") ComputeSource(o, output);
+    else PrintWhitePoint(o, output);
+    return kExitOk;
 }
 
 }  // namespace
@@ -52,33 +54,30 @@ int main(int argc, char** argv) {
             std::printf("tristim %d.%d.%d\n", TRISTIM_VERSION_MAJOR, TRISTIM_VERSION_MINOR, TRISTIM_VERSION_RELEASE);
             return kExitOk;
         }
-        Options o = ParseArguments(argc, argv);
-        if (o.help) {
-            if (!PrintCommandHelp(o.command)) throw UsageError{"unknown command '" + Shown(o.command) + "'"};
+        const Arguments arguments = ParseArguments(argc, argv);
+        if (arguments.help) {
+            if (!PrintCommandHelp(arguments.command)) RefuseUsage("unknown command '" + Shown(arguments.command) + "'");
             return kExitOk;
         }
-        Resolve(o);
+        const Options o = Resolve(arguments);
         // Before anything is read or written: an output never replaces an input.
         const std::string input = o.output.empty() ? "" : InputNamedBy(o.output, InputsOf(o));
         if (!input.empty())
-            throw UsageError{"--output " + Shown(o.output) + " is the input " + Shown(ShownPath(input)) +
-                             ": the results would replace it; write them elsewhere"};
-        rc = Run(o);
+            RefuseUsage("--output " + Shown(o.output) + " is the input " + Shown(ShownPath(input)) +
+                        ": the results would replace it; write them elsewhere");
+        // Opened first, so that a file that cannot be written is known before
+        // the work; the results replace it only once they are complete.
+        OutputFile output;
+        std::string error;
+        if (!output.Open(o.output, &error)) WriteError("cannot write " + Shown(o.output) + ": " + error);
+        rc = Run(o, output);
+        if (!output.Commit(&error)) WriteError("cannot write " + Shown(o.output) + ": " + error);
     } catch (const Refusal& e) {
         std::fprintf(stderr, "tristim: %s\n", e.message.c_str());
         if (e.usage)
             std::fprintf(stderr, "usage: tristim observers | illuminants | weights | whitepoint | xyz FILE | "
                                  "spectrum | cmf | source [options]; tristim --help or tristim COMMAND --help for details\n");
         rc = e.status;
-    } catch (const UsageError& e) {
-        std::fprintf(stderr,
-                     "tristim: %s\nusage: tristim observers | illuminants | weights | whitepoint | xyz FILE | "
-                     "spectrum | cmf | source [options]; tristim --help or tristim COMMAND --help for details\n",
-                     e.message.c_str());
-        rc = kExitInput;
-    } catch (const NoDataError& e) {
-        std::fprintf(stderr, "tristim: %s\n", e.message.c_str());
-        rc = kExitNoData;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tristim: %s\n", e.what());
         rc = kExitNoData;

@@ -247,7 +247,7 @@ void OutputFile::Put(std::string_view text) {
 }
 
 bool OutputFile::Commit(std::string* error) {
-    if (f_ == stdout) return true;  // main checks standard output at exit
+    if (f_ == stdout || f_ == nullptr) return true;  // main checks standard output at exit; committed already  // main checks standard output at exit
     if (std::fclose(f_) != 0 && !failed_) {
         failed_ = true;
         error_ = errno;

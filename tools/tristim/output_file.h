@@ -36,7 +36,8 @@ class OutputFile {
     bool Open(const std::string& path, std::string* error);
     void Put(std::string_view text);
     // The results are complete: written out, and the temporary file renamed
-    // over the output. False with the system's reason in *error.
+    // over the output. False with the system's reason in *error. Once
+    // committed, a second call does nothing.
     bool Commit(std::string* error);
 
   private:

@@ -56,18 +56,16 @@ std::unique_ptr<Writer> JsonOutputWriter(const Output& output, std::string* erro
 std::unique_ptr<Writer> CgatsWriter(const Output& output, std::string* error);
 
 struct OutputForm {
-    const char* flag;      // "--csv"; the table, which no flag asks for: ""
-    const char* commands;  // those that take it, "xyz source"
-    const char* help;      // its lines of the help, after the flag
+    const char* flag;        // "--csv"; the table, which no flag asks for: ""
+    const char* commands;    // those that take the flag, each followed by a space: "xyz source "
+    const char* help;        // the flag's lines of the help, as kOptionTable's
+    const char* help_after;  // the option whose help the flag's follows
     bool notes_to_stderr;  // the form has no place for the notes
     bool cgats;            // the columns it needs are CGATS's: a new file's spectra, the input re-read
     std::unique_ptr<Writer> (*make)(const Output& output, std::string* error);
 };
 extern const OutputForm kOutputForms[];
 extern const size_t kOutputFormCount;
-
-// The form of a flag ("" for the table); null for a flag that names none.
-const OutputForm* FindOutputForm(std::string_view flag);
 
 // The writer's output handed to put in runs of kRun samples, so that a big
 // file's text is never held whole. False with *error as Rows gives it.

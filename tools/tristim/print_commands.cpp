@@ -1,7 +1,9 @@
 #include "number_text.h"
 #include "print_commands.h"
 
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,35 +15,63 @@
 #include "tristim.h"
 
 namespace tristim::cli {
+namespace {
 
-int ListObservers() {
+// These commands' one form beside the table: --csv.
+bool Csv(const Options& o) { return std::strcmp(o.form->flag, "--csv") == 0; }
+
+// printf into the run's output.
+[[gnu::format(printf, 2, 3)]] void Print(OutputFile& out, const char* format, ...) {
+    char small[512];
+    va_list args, again;
+    va_start(args, format);
+    va_copy(again, args);
+    const int n = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    if (n < 0) {
+        va_end(again);
+        return;
+    }
+    if (static_cast<size_t>(n) < sizeof small) {
+        out.Put(std::string_view(small, static_cast<size_t>(n)));
+    } else {
+        std::string text(static_cast<size_t>(n) + 1, '\0');
+        std::vsnprintf(&text[0], text.size(), format, again);
+        text.pop_back();
+        out.Put(text);
+    }
+    va_end(again);
+}
+
+}  // namespace
+
+void ListObservers(OutputFile& out) {
     const int32_t count = GetObserverListCount();
-    std::printf("# observer list: %d items, one per registration as the library reports them; an observer\n"
+    Print(out, "# observer list: %d items, one per registration as the library reports them; an observer\n"
                 "# registered more than once (each built-in one is, at 1 nm and at 5 nm) appears more than once\n",
                 count);
-    std::printf("%5s  %4s  %7s  %s\n", "index", "id", "text id", "observer");
+    Print(out, "%5s  %4s  %7s  %s\n", "index", "id", "text id", "observer");
     for (int32_t i = 0; i < count; ++i) {
         ListItem item{};
         if (GetObserverItem(i, &item) != 1) break;
-        std::printf("%5d  %4d  %7d  %s\n", i, item.id, item.text_id, ObserverName(item.id).c_str());
+        Print(out, "%5d  %4d  %7d  %s\n", i, item.id, item.text_id, ObserverName(item.id).c_str());
     }
-    return kExitOk;
 }
 
-int ListIlluminants(const Options& o) {
+void ListIlluminants(const Options& o, OutputFile& out) {
     MakeCapabilityList(o.pitch);
     const int32_t count = GetIlluminantListCount();
-    std::printf("# capability list at pitch %d nm: %d illuminants with weight sets for both built-in observers\n",
+    Print(out, "# capability list at pitch %d nm: %d illuminants with weight sets for both built-in observers\n",
                 o.pitch, count);
     if (count == 0) {
-        std::printf("# (none: the library holds weight sets at 10 nm and 1 nm)\n");
-        return kExitOk;
+        Print(out, "# (none: the library holds weight sets at 10 nm and 1 nm)\n");
+        return;
     }
     // The CCT and Duv of each spectrum the library stores (CIE 1931 2°, 5 nm).
     SourceTables tables;
     std::string error;
     const bool cct = LoadSourceTables(&tables, &error);
-    std::printf("%5s  %4s  %7s  %-24s  %-28s  %-28s  %7s  %8s\n", "index", "id", "text id", "illuminant",
+    Print(out, "%5s  %4s  %7s  %-24s  %-28s  %-28s  %7s  %8s\n", "index", "id", "text id", "illuminant",
                 "white 2° X, Y, Z", "white 10° X, Y, Z", "CCT K", "Duv");
     for (int32_t i = 0; i < count; ++i) {
         ListItem item{};
@@ -61,89 +91,83 @@ int ListIlluminants(const Options& o) {
                 nm.push_back(spectrum.first_nm + spectrum.step_nm * static_cast<double>(k));
             t = SpectrumCct(nm, spectrum.values.data(), tables);
         }
-        std::printf("%5d  %4d  %7d  %-24s  %-28s  %-28s  %s  %s\n", i, item.id, item.text_id,
+        Print(out, "%5d  %4d  %7d  %-24s  %-28s  %-28s  %s  %s\n", i, item.id, item.text_id,
                     IlluminantName(item.id, o.pitch).c_str(), whites[0].c_str(), whites[1].c_str(),
                     t.found ? Fixed(t.cct, 0, 7).c_str() : "      -", t.found ? Fixed(t.duv, 5, 8).c_str() : "       -");
     }
-    return kExitOk;
 }
 
-int PrintWeights(const Options& o) {
+void PrintWeights(const Options& o, OutputFile& out) {
     std::vector<std::string> notes;
-    if (const int rc = StoreUserData(o, &notes)) return rc;
+    StoreUserData(o, &notes);
     WeightTable w;
-    if (const int rc = GetWeights(o, &w)) return rc;
+    GetWeights(o, &w);
     if (o.bandpass == Bandpass::kUncorrected && o.pitch == 10 && UncorrectedTable(o.observer, o.illuminant, &w))
         notes.push_back("the ASTM E308 10 nm table for data not corrected for bandpass (white point: the pair's)");
     else if (o.bandpass != Bandpass::kCorrected)
         notes.push_back(std::string(o.bandpass == Bandpass::kUncorrected ? "no published table for data not corrected "
                                                                            "for bandpass here: " : "") +
                         "xyz corrects such data by the Stearns and Stearns formula, then weights it with this set");
-    if (o.csv) {
-        std::printf("nm,x,y,z\n");
+    if (Csv(o)) {
+        Print(out, "nm,x,y,z\n");
         for (size_t i = 0; i < w.y.size(); ++i)
-            std::printf("%d,%s,%s,%s\n", w.NmAt(i), G17Text(w.x[i]).c_str(), G17Text(w.y[i]).c_str(), G17Text(w.z[i]).c_str());
-        return kExitOk;
+            Print(out, "%d,%s,%s,%s\n", w.NmAt(i), G17Text(w.x[i]).c_str(), G17Text(w.y[i]).c_str(), G17Text(w.z[i]).c_str());
+        return;
     }
-    PrintLines(ConditionLines(o, w));
-    for (const std::string& n : notes) std::printf("# note       %s\n", n.c_str());
-    std::printf("%5s  %11s  %11s  %11s\n", "nm", "x", "y", "z");
+    for (const std::string& l : ConditionLines(o, w)) Print(out, "# %s\n", l.c_str());
+    for (const std::string& n : notes) Print(out, "# note       %s\n", n.c_str());
+    Print(out, "%5s  %11s  %11s  %11s\n", "nm", "x", "y", "z");
     Xyz sum;
     for (size_t i = 0; i < w.y.size(); ++i) {
-        std::printf("%5d  %s  %s  %s\n", w.NmAt(i), Fixed(w.x[i], 6, 11).c_str(), Fixed(w.y[i], 6, 11).c_str(),
+        Print(out, "%5d  %s  %s  %s\n", w.NmAt(i), Fixed(w.x[i], 6, 11).c_str(), Fixed(w.y[i], 6, 11).c_str(),
                     Fixed(w.z[i], 6, 11).c_str());
         sum.X = sum.X + w.x[i];
         sum.Y = sum.Y + w.y[i];
         sum.Z = sum.Z + w.z[i];
     }
-    std::printf("%5s  %s  %s  %s\n", "sum", Fixed(sum.X, 6, 11).c_str(), Fixed(sum.Y, 6, 11).c_str(),
+    Print(out, "%5s  %s  %s  %s\n", "sum", Fixed(sum.X, 6, 11).c_str(), Fixed(sum.Y, 6, 11).c_str(),
                 Fixed(sum.Z, 6, 11).c_str());
-    return kExitOk;
 }
 
-int PrintWhitePoint(const Options& o) {
+void PrintWhitePoint(const Options& o, OutputFile& out) {
     std::vector<std::string> notes;
-    if (const int rc = StoreUserData(o, &notes)) return rc;
+    StoreUserData(o, &notes);
     WeightTable w;
-    if (const int rc = GetWeights(o, &w)) return rc;
+    GetWeights(o, &w);
     double x = 0, y = 0;
     Chromaticity(w.white, w.white, &x, &y);
-    if (o.csv) {
-        std::printf("X,Y,Z,x,y\n%s,%s,%s,%s,%s\n", G17Text(w.white.X).c_str(), G17Text(w.white.Y).c_str(),
+    if (Csv(o)) {
+        Print(out, "X,Y,Z,x,y\n%s,%s,%s,%s,%s\n", G17Text(w.white.X).c_str(), G17Text(w.white.Y).c_str(),
                     G17Text(w.white.Z).c_str(), G17Text(x).c_str(), G17Text(y).c_str());
-        return kExitOk;
+        return;
     }
-    std::printf("# %s\n", Conditions(o).c_str());
-    for (const std::string& n : notes) std::printf("# note       %s\n", n.c_str());
-    std::printf("%s\n", WhiteLine(w.white).c_str());
-    return kExitOk;
+    Print(out, "# %s\n", Conditions(o).c_str());
+    for (const std::string& n : notes) Print(out, "# note       %s\n", n.c_str());
+    Print(out, "%s\n", WhiteLine(w.white).c_str());
 }
 
-int PrintSpectrum(const Options& o) {
+void PrintSpectrum(const Options& o, OutputFile& out) {
     StoredSpectrum s;
-    if (!FetchSpectrum(o.illuminant, &s)) {
-        std::fprintf(stderr, "tristim: the library holds no spectrum under %s\n", IlluminantShown(o).c_str());
-        return kExitNoData;
-    }
+    if (!FetchSpectrum(o.illuminant, &s))
+        Refuse(kExitNoData, "the library holds no spectrum under " + IlluminantShown(o));
     const std::string name = IlluminantName(o.illuminant, 1);
-    if (!o.csv) {
-        std::printf("# illuminant %s\n# spectrum   %d-%d nm every %d nm, %zu values, relative spectral power\n",
+    if (!Csv(o)) {
+        Print(out, "# illuminant %s\n# spectrum   %d-%d nm every %d nm, %zu values, relative spectral power\n",
                     IlluminantLabel(o.illuminant, 1).c_str(), s.first_nm, s.last_nm, s.step_nm, s.values.size());
-        std::printf("%5s  %12s\n", "nm", "value");
+        Print(out, "%5s  %12s\n", "nm", "value");
     } else {
-        std::printf("nm,%s\n", name.find_first_of(",\"") == std::string::npos ? name.c_str() : "value");
+        Print(out, "nm,%s\n", name.find_first_of(",\"") == std::string::npos ? name.c_str() : "value");
     }
     for (size_t i = 0; i < s.values.size(); ++i) {
         const int nm = s.first_nm + s.step_nm * static_cast<int>(i);
-        if (o.csv) std::printf("%d,%s\n", nm, G17Text(s.values[i]).c_str());
-        else std::printf("%5d  %s\n", nm, Fixed(s.values[i], 6, 12).c_str());
+        if (Csv(o)) Print(out, "%d,%s\n", nm, G17Text(s.values[i]).c_str());
+        else Print(out, "%5d  %s\n", nm, Fixed(s.values[i], 6, 12).c_str());
     }
-    return kExitOk;
 }
 
-int PrintCmf(const Options& o) {
+void PrintCmf(const Options& o, OutputFile& out) {
     std::vector<std::string> notes;
-    if (const int rc = StoreUserData(o, &notes)) return rc;
+    StoreUserData(o, &notes);
     std::vector<double> x, y, z;
     // A user observer is stored at 1 nm alone: its 5 nm functions are every
     // fifth value of those.
@@ -154,27 +178,25 @@ int PrintCmf(const Options& o) {
         z = EveryFifth(z);
         notes.push_back("every fifth value of the 1 nm functions (the library keeps the observer at 1 nm only)");
     } else if (x.empty()) {
-        std::fprintf(stderr, "tristim: the library has no colour-matching functions of %s at pitch %d nm\n",
-                     ObserverShown(o).c_str(), o.pitch);
-        return kExitNoData;
+        Refuse(kExitNoData, "the library has no colour-matching functions of " + ObserverShown(o) + " at pitch " +
+                                std::to_string(o.pitch) + " nm");
     }
-    if (o.csv) {
-        std::printf("nm,x,y,z\n");
+    if (Csv(o)) {
+        Print(out, "nm,x,y,z\n");
     } else {
-        std::printf("# observer   %s\n# cmf        380-780 nm every %d nm, %zu values per channel%s\n",
+        Print(out, "# observer   %s\n# cmf        380-780 nm every %d nm, %zu values per channel%s\n",
                     ObserverShown(o).c_str(), o.pitch, x.size(),
                     o.pitch == 5 && o.observer <= 2 ? " (the library's 5 nm sets: 100 times the 1 nm scale)" : "");
-        for (const std::string& n : notes) std::printf("# note       %s\n", n.c_str());
-        std::printf("%5s  %11s  %11s  %11s\n", "nm", "x", "y", "z");
+        for (const std::string& n : notes) Print(out, "# note       %s\n", n.c_str());
+        Print(out, "%5s  %11s  %11s  %11s\n", "nm", "x", "y", "z");
     }
     for (size_t i = 0; i < x.size(); ++i) {
         const int nm = 380 + o.pitch * static_cast<int>(i);
-        if (o.csv) std::printf("%d,%s,%s,%s\n", nm, G17Text(x[i]).c_str(), G17Text(y[i]).c_str(), G17Text(z[i]).c_str());
+        if (Csv(o)) Print(out, "%d,%s,%s,%s\n", nm, G17Text(x[i]).c_str(), G17Text(y[i]).c_str(), G17Text(z[i]).c_str());
         else
-            std::printf("%5d  %s  %s  %s\n", nm, Fixed(x[i], 6, 11).c_str(), Fixed(y[i], 6, 11).c_str(),
+            Print(out, "%5d  %s  %s  %s\n", nm, Fixed(x[i], 6, 11).c_str(), Fixed(y[i], 6, 11).c_str(),
                         Fixed(z[i], 6, 11).c_str());
     }
-    return kExitOk;
 }
 
 

@@ -3,14 +3,16 @@
 #pragma once
 
 #include "options.h"
+#include "output_file.h"
 
 namespace tristim::cli {
 
-int ListObservers();
-int ListIlluminants(const Options& o);
-int PrintWeights(const Options& o);
-int PrintWhitePoint(const Options& o);
-int PrintSpectrum(const Options& o);
-int PrintCmf(const Options& o);
+// Each writes to out; a fault throws a Refusal.
+void ListObservers(OutputFile& out);
+void ListIlluminants(const Options& o, OutputFile& out);
+void PrintWeights(const Options& o, OutputFile& out);
+void PrintWhitePoint(const Options& o, OutputFile& out);
+void PrintSpectrum(const Options& o, OutputFile& out);
+void PrintCmf(const Options& o, OutputFile& out);
 
 }  // namespace tristim::cli

@@ -27,13 +27,11 @@ struct Sources {
     std::string shown;  // the file or the illuminant, as the output names it
 };
 
-int ReadSources(const Options& o, Sources* in) {
+void ReadSources(const Options& o, Sources* in) {
     if (o.files.empty()) {
         StoredSpectrum stored;
-        if (!FetchSpectrum(o.illuminant, &stored)) {
-            std::fprintf(stderr, "tristim: the library holds no spectrum under %s\n", IlluminantShown(o).c_str());
-            return kExitNoData;
-        }
+        if (!FetchSpectrum(o.illuminant, &stored))
+            Refuse(kExitNoData, "the library holds no spectrum under " + IlluminantShown(o));
         Spectra& f = in->file;
         for (size_t i = 0; i < stored.values.size(); ++i)
             f.nm.push_back(stored.first_nm + stored.step_nm * static_cast<double>(i));
@@ -41,31 +39,30 @@ int ReadSources(const Options& o, Sources* in) {
         f.values = stored.values;
         f.names = {IlluminantName(o.illuminant, 1)};
         in->shown = IlluminantLabel(o.illuminant, 1) + " as the library stores it";
-        return kExitOk;
+        return;
     }
     const std::string& path = o.files[0];
     in->shown = Shown(ShownPath(path));
     std::string error;
     ReadOptions read;
     read.reflectance = false;
-    if (!ReadSpectraFile(path, read, o.max_input, &in->file, &error)) return InputError(error);
+    if (!ReadSpectraFile(path, read, o.max_input, &in->file, &error)) InputError(error);
     const Spectra& f = in->file;
     if (f.nm.back() < kCriFirstNm || f.nm.front() > kSourceLastNm)
-        return InputError(in->shown + ": the file covers " + ShortestText(f.nm.front()) + "-" +
-                          ShortestText(f.nm.back()) + " nm, nothing of the 380-780 nm a light source is described on");
-    return kExitOk;
+        InputError(in->shown + ": the file covers " + ShortestText(f.nm.front()) + "-" + ShortestText(f.nm.back()) +
+                   " nm, nothing of the 380-780 nm a light source is described on");
 }
 
 // A spectrum with no power in 380-780 nm has no colour: refused, naming it.
-int RefuseDark(const Sources& in, size_t s, const char* why) {
+[[noreturn]] void RefuseDark(const Sources& in, size_t s, const char* why) {
     const Spectra& f = in.file;
     const std::string label = Shown(f.Label(s));
     const std::string where = f.row_lines.empty() && f.layout != Layout::kCgats ? label
                               : f.layout == Layout::kWavelengthRows && !f.names.empty()
                                   ? f.Where(s, 0)  // names the column's sample
                                   : f.Where(s, 0) + " (" + label + ")";
-    return InputError(in.shown + ": " + where + ": " + why +
-                      "; expected a relative spectral power distribution with power between 380 and 780 nm");
+    InputError(in.shown + ": " + where + ": " + why +
+               "; expected a relative spectral power distribution with power between 380 and 780 nm");
 }
 
 // The table's comment lines before the notes.
@@ -82,12 +79,12 @@ std::vector<std::string> SourceComments(const Options& o, const Sources& in) {
 }
 
 // The results in the form the options ask for, handed to put. file_notes:
-// the run's and the file's; notes: those and each source's.
+// the run's and the file's; notes: those and each source's, kinds beside them.
 void WriteSources(const Options& o, const Sources& in, const std::vector<SourceResult>& rows,
-                  const std::vector<std::string>& file_notes, const std::vector<std::string>& notes, const Put& put) {
-    const OutputForm& form = ChosenForm(o);
-    if (form.notes_to_stderr)
-        for (const std::string& n : notes) std::fprintf(stderr, "tristim: note: %s\n", n.c_str());
+                  const std::vector<std::string>& file_notes, const std::vector<std::string>& notes,
+                  const std::vector<NoteKind>& kinds, const Put& put) {
+    const OutputForm& form = *o.form;
+    if (form.notes_to_stderr) NotesToStderr(notes, kinds, o.verbose);
     Output out;
     out.results.file = &in.file;
     out.results.source = &rows;
@@ -109,38 +106,32 @@ void WriteSources(const Options& o, const Sources& in, const std::vector<SourceR
 // What every source of a run is described with.
 struct SourceContext {
     std::vector<std::string> notes;
+    std::vector<NoteKind> note_kinds;  // beside notes
     Cmf cmf;  // the library's, from 380 nm
     SourceTables tables;
 };
 
-int PrepareSources(const Options& o, SourceContext* c) {
-    if (const int rc = StartOrFail()) return rc;
+void PrepareSources(const Options& o, SourceContext* c) {
+    StartOrFail();
     // A user observer's check of the light source: the source's own spectrum
     // is not stored, so E, which the library has as a spectrum, stands in.
     Options stored = o;
     stored.illuminant = 18;
     stored.pitch = 1;
-    if (const int rc = StoreUserData(stored, &c->notes)) return rc;
-    if (!FetchCmf(o.observer, 1, &c->cmf.x, &c->cmf.y, &c->cmf.z)) {
-        std::fprintf(stderr, "tristim: the library has no 1 nm colour-matching functions of %s\n",
-                     ObserverShown(o).c_str());
-        return kExitNoData;
-    }
+    StoreUserData(stored, &c->notes, &c->note_kinds);
+    if (!FetchCmf(o.observer, 1, &c->cmf.x, &c->cmf.y, &c->cmf.z))
+        Refuse(kExitNoData, "the library has no 1 nm colour-matching functions of " + ObserverShown(o));
     std::string error;
-    if (!LoadSourceTables(&c->tables, &error)) {
-        std::fprintf(stderr, "tristim: %s\n", error.c_str());
-        return kExitNoData;
-    }
-    return kExitOk;
+    if (!LoadSourceTables(&c->tables, &error)) Refuse(kExitNoData, error);
 }
 
 }  // namespace
 
-int ComputeSource(const Options& o, const Put& put) {
+void ComputeSource(const Options& o, OutputFile& output) {
     SourceContext c;
-    if (const int rc = PrepareSources(o, &c)) return rc;
+    PrepareSources(o, &c);
     Sources in;
-    if (const int rc = ReadSources(o, &in)) return rc;
+    ReadSources(o, &in);
     const Spectra& f = in.file;
 
     const LocusTable locus = PlanckianLocus({f.nm.front(), f.nm.back()}, c.tables);
@@ -153,29 +144,31 @@ int ComputeSource(const Options& o, const Put& put) {
             values[b] = f.At(s, b);
             dark = dark && values[b] == 0;
         }
-        if (dark) return RefuseDark(in, s, "the light source is 0 at every wavelength");
+        if (dark) RefuseDark(in, s, "the light source is 0 at every wavelength");
         const std::string range = PowerOutOfRange(in.shown, f, s);
-        if (!range.empty()) return InputError(range);
+        if (!range.empty()) InputError(range);
         if (!SourceFigures(f.nm, values.data(), c.cmf, c.tables, locus, &rows[s], &one_nm_note, &five_nm_note))
-            return RefuseDark(in, s, "the observer sees no power of it (Y is not above 0)");
+            RefuseDark(in, s, "the observer sees no power of it (Y is not above 0)");
     }
 
+    // How the figures were computed are method notes; what the file holds,
+    // and each source's (no CCT, a CRI outside its definition), data notes.
     std::vector<std::string>& notes = c.notes;
+    std::vector<NoteKind>* kinds = &c.note_kinds;
+    const auto method = [&](std::string text) { AddNote(&notes, kinds, NoteKind::kMethod, std::move(text)); };
     if (o.observer != 1)
-        notes.push_back("CCT, Duv and CRI with the CIE 1931 2° observer, as their definitions require, not " +
-                        ObserverShown(o));
-    if (!one_nm_note.empty()) notes.push_back(one_nm_note + " for X, Y, Z, CCT and Duv");
-    if (!five_nm_note.empty()) notes.push_back(five_nm_note + " for the CRI");
+        method("CCT, Duv and CRI with the CIE 1931 2° observer, as their definitions require, not " + ObserverShown(o));
+    if (!one_nm_note.empty()) method(one_nm_note + " for X, Y, Z, CCT and Duv");
+    if (!five_nm_note.empty()) method(five_nm_note + " for the CRI");
     if (f.nm.front() > 360 || f.nm.back() < kSourceLastNm)
-        notes.push_back("light source: data from " + ShortestText(f.nm.front()) + " to " + ShortestText(f.nm.back()) +
-                        " nm: taken as 0 beyond it; the Planckian locus of the CCT summed over those wavelengths "
-                        "alone");
-    notes.insert(notes.end(), f.notes.begin(), f.notes.end());
+        method("light source: data from " + ShortestText(f.nm.front()) + " to " + ShortestText(f.nm.back()) +
+               " nm: taken as 0 beyond it; the Planckian locus of the CCT summed over those wavelengths alone");
+    for (const std::string& n : f.notes) AddNote(&notes, kinds, NoteKind::kData, n);
     const std::vector<std::string> file_notes = notes;
     for (size_t s = 0; s < f.samples; ++s)
-        for (const std::string& n : rows[s].notes) notes.push_back(Shown(f.Label(s)) + ": " + n);
-    WriteSources(o, in, rows, file_notes, notes, put);
-    return kExitOk;
+        for (const std::string& n : rows[s].notes) AddNote(&notes, kinds, NoteKind::kData, Shown(f.Label(s)) + ": " + n);
+    WriteSources(o, in, rows, file_notes, notes, c.note_kinds,
+                 [&output](const std::string& text) { output.Put(text); });
 }
 
 }  // namespace tristim::cli

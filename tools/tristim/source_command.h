@@ -3,11 +3,10 @@
 #pragma once
 
 #include "options.h"
-#include "output_forms.h"
+#include "output_file.h"
 
 namespace tristim::cli {
 
-// The results handed to put, in order, as they are made.
-int ComputeSource(const Options& o, const Put& put);
+void ComputeSource(const Options& o, OutputFile& output);
 
 }  // namespace tristim::cli

@@ -47,12 +47,12 @@ std::string FileLine(const std::string& shown, const Spectra& file, const GridPl
 // is left to the weights' own refusal.
 enum class Pitches { kAny, kTenOnly, kNotTen };
 
-Pitches PitchesOf(int id, const std::string& name, bool user) {
+Pitches PitchesOf(int id, bool f12, bool user) {
     StoredSpectrum spectrum;
     Xyz white;
     if (user) return Pitches::kAny;
     if (!FetchSpectrum(id, &spectrum)) return FetchWhitePoint(1, id, 10, &white) ? Pitches::kTenOnly : Pitches::kAny;
-    return id == 11 && ParseIlluminantName(name) == 11 ? Pitches::kNotTen : Pitches::kAny;
+    return id == 11 && f12 ? Pitches::kNotTen : Pitches::kAny;
 }
 
 constexpr int kNoCommonPitch = -1;
@@ -70,9 +70,9 @@ int PitchFor(const Options& o, const std::vector<double>& nm, std::string* why) 
            : interval != 0       ? "the data is every " + std::to_string(interval) + " nm"
                                  : "the data is at another interval, brought to 1 nm";
     const CompareOptions& c = o.compare;
-    const bool second = !c.also_under_text.empty();
-    const Pitches first_has = PitchesOf(o.illuminant, o.illuminant_text, !o.illuminant_file.empty()),
-                  second_has = second ? PitchesOf(c.also_under, c.also_under_text, false) : Pitches::kAny;
+    const bool second = c.second;
+    const Pitches first_has = PitchesOf(o.illuminant, o.illuminant_f12, !o.illuminant_file.empty()),
+                  second_has = second ? PitchesOf(c.also_under, c.also_under_f12, false) : Pitches::kAny;
     const auto any = [&](Pitches p) { return first_has == p || second_has == p; };
     if (any(Pitches::kTenOnly) && any(Pitches::kNotTen)) return kNoCommonPitch;
     if (pitch != 10 && (o.pitch == kPitchAuto || o.pitch == 5) && any(Pitches::kTenOnly)) {
@@ -98,26 +98,26 @@ int PickPitch(const Options& o, const std::vector<double>& nm, const std::string
     std::string why;
     *pitch = PitchFor(o, nm, &why);
     if (*pitch == kNoCommonPitch) {  // each named at the pitch it has
-        const auto label = [](int id, const std::string& name, bool user) {
-            return IlluminantLabel(id, PitchesOf(id, name, user) == Pitches::kNotTen ? 1 : 10);
+        const auto label = [](int id, bool f12, bool user) {
+            return IlluminantLabel(id, PitchesOf(id, f12, user) == Pitches::kNotTen ? 1 : 10);
         };
-        std::fprintf(stderr,
-                     "tristim: no pitch has weights for both %s and --also-under %s: F12's are at 1 nm (and the "
-                     "5 nm ones formed from them), a light source held as tables alone has its 10 nm sets only\n",
-                     label(o.illuminant, o.illuminant_text, false).c_str(),
-                     label(o.compare.also_under, o.compare.also_under_text, false).c_str());
-        return kExitNoData;
+        Refuse(kExitNoData, "no pitch has weights for both " + label(o.illuminant, o.illuminant_f12, false) +
+                                " and --also-under " + label(o.compare.also_under, o.compare.also_under_f12, false) +
+                                ": F12's are at 1 nm (and the 5 nm ones formed from them), a light source held as "
+                                "tables alone has its 10 nm sets only");
     }
     if (*pitch == 0) {
         const int interval = GridInterval(nm);
-        return InputError(Shown(shown) + ": --pitch 5 takes data every 5 nm on the 5 nm grid; " +
+        InputError(Shown(shown) + ": --pitch 5 takes data every 5 nm on the 5 nm grid; " +
                           (interval != 0 ? "this file's is every " + std::to_string(interval) + " nm"
                                          : std::string("this file's is not")) +
                           " (--pitch auto picks the weights of its interval)");
     }
     header->method = *pitch == 10 ? "10 nm weight sets" : *pitch == 5 ? "5 nm weights from the 1 nm products"
                                                                      : "1 nm weight sets";
-    header->notes.push_back("weights: the " + header->method + " (" + why + ")");
+    const bool moved = why.find(';') != std::string::npos;  // a light source moved the run's pitch
+    AddNote(&header->notes, &header->note_kinds, moved ? NoteKind::kData : NoteKind::kMethod,
+            "weights: the " + header->method + " (" + why + ")");
     return kExitOk;
 }
 
@@ -131,16 +131,18 @@ int ApplyBandpass(const Options& run, const std::string& shown, const GridPlan& 
         UncorrectedTable(run.observer, run.illuminant, w)) {
         header->bandpass = "uncorrected";
         header->method = "ASTM E308 10 nm table for data not corrected for bandpass";
-        header->notes.push_back("bandpass: the data is not corrected for bandpass: weighted with the " +
-                                header->method + ", which holds the correction");
+        AddNote(&header->notes, &header->note_kinds, NoteKind::kMethod,
+                "bandpass: the data is not corrected for bandpass: weighted with the " + header->method +
+                    ", which holds the correction");
         return kExitOk;
     }
     if (!plan.uniform)
-        return InputError(Shown(shown) + ": the Stearns correction for bandpass needs data at a uniform interval; "
+        InputError(Shown(shown) + ": the Stearns correction for bandpass needs data at a uniform interval; "
                           "this file's wavelengths are irregular");
     const std::string width = ShortestText(plan.spacing);
     header->bandpass = "stearns";
-    header->notes.push_back(
+    AddNote(&header->notes, &header->note_kinds,
+        run.bandpass == Bandpass::kUncorrected ? NoteKind::kData : NoteKind::kMethod,  // a fallback, or as asked
         std::string("bandpass: ") +
         (run.bandpass == Bandpass::kUncorrected ? "no published table for data not corrected for bandpass here; " : "") +
         "every measured point corrected by the Stearns and Stearns formula (ASTM E308, a triangular bandpass of " +
@@ -164,7 +166,7 @@ struct Defined {
     bool x = true, y = true, z = true, all = true;
 };
 
-Defined DefinedChannels(const WeightTable& w, std::vector<std::string>* notes) {
+Defined DefinedChannels(const WeightTable& w, std::vector<std::string>* notes, std::vector<NoteKind>* kinds) {
     const Xyz sums = Tristimulus(std::vector<double>(w.y.size(), 1.0), w);
     Defined d;
     d.x = sums.X != 0;
@@ -176,7 +178,7 @@ Defined DefinedChannels(const WeightTable& w, std::vector<std::string>* notes) {
     const bool each[] = {d.x, d.y, d.z};
     for (int c = 0; c < 3; ++c)
         if (!each[c])
-            notes->push_back(std::string("the ") + weights[c] + " weights add up to 0: " + values[c] +
+            AddNote(notes, kinds, NoteKind::kData, std::string("the ") + weights[c] + " weights add up to 0: " + values[c] +
                              " is 0 for every sample, and x, y and L*a*b* have no value");
     return d;
 }
@@ -196,7 +198,7 @@ int Uncertainties(const Options& o, const Spectra& file, const std::vector<doubl
         std::string error;
         if (!ReadSpectraFile(o.uncertainty_file, read, o.max_input, &u, &error) ||
             !FitsData(file, u, ShownPath(o.uncertainty_file), &error))
-            return InputError(error);
+            InputError(error);
     }
     const bool stearns = header->bandpass == "stearns";
     const int first = w.NmAt(0), last = w.NmAt(w.y.size() - 1);
@@ -225,10 +227,10 @@ int Uncertainties(const Options& o, const Spectra& file, const std::vector<doubl
     const std::string given = !o.uncertainty_file.empty() ? "those of " + Shown(o.uncertainty_file)
                               : o.uncertainty.relative     ? ShortestText(100 * o.uncertainty.value) + " % of each reading"
                                                            : ShortestText(o.uncertainty.value) + " for every reading";
-    std::string note = o.uncertainty_text.empty() ? "uncertainty: no part uncorrelated between wavelengths"
+    std::string note = !o.uncertainty_given ? "uncertainty: no part uncorrelated between wavelengths"
                                                   : "uncertainty: the readings' standard uncertainties (" + given +
                                                         ") taken as uncorrelated between wavelengths";
-    if (!o.uncertainty_correlated_text.empty())
+    if (o.uncertainty_correlated_given)
         note += ", a part common to every wavelength (fully correlated) of " +
                 (o.uncertainty_correlated.relative ? ShortestText(100 * o.uncertainty_correlated.value) +
                                                          " % of each reading"
@@ -237,7 +239,7 @@ int Uncertainties(const Options& o, const Spectra& file, const std::vector<doubl
             std::string(stearns ? "the Stearns correction, " : "") +
             "the range completion, interpolation and weights (linear), to first order through L*a*b* (linearised "
             "at the sample, the linear branch below (24/116)^3 included)";
-    header->notes.push_back(note);
+    AddNote(&header->notes, &header->note_kinds, NoteKind::kMethod, note);
     header->uncertainty = out;
     return kExitOk;
 }
@@ -258,15 +260,11 @@ std::string OutsideWeights(const std::string& shown, const Spectra& file, const 
            " nm, nothing of the " + std::to_string(first) + "-" + std::to_string(last) + " nm the weights need";
 }
 
-int ComputeXyz(const Options& o) {
+int ComputeXyz(const Options& o, OutputFile& output) {
     const std::string& path = o.files[0];
     const std::string shown = ShownPath(path);
     Spectra file;
     std::string error;
-    // Opened first, so that a file that cannot be written is known before
-    // the work; the results replace it only once they are complete.
-    OutputFile output;
-    if (!output.Open(o.output, &error)) return WriteError("cannot write " + Shown(o.output) + ": " + error);
     const auto put = [&output](const std::string& text) { output.Put(text); };
     InputText input;  // kept: the CGATS output reads it again
     // Where nothing of the user's is to be stored first, the weights come
@@ -275,20 +273,20 @@ int ComputeXyz(const Options& o) {
     // is read as always and its faults come first, then the library's.
     // Where the pitch is the data's to pick, the 10 nm sets are the likely
     // ones; a file at another interval is read again.
-    if (!LoadInput(path, shown, o.max_input, &input, &error)) return InputError(error);
+    if (!LoadInput(path, shown, o.max_input, &input, &error)) InputError(error);
     // Decoded here, so that the CGATS output walks the text the reader read.
     std::string converted;
     std::string_view text;
-    if (!DecodeInput(input.View(), shown, &converted, &text, &error)) return InputError(error);
+    if (!DecodeInput(input.View(), shown, &converted, &text, &error)) InputError(error);
     // CGATS output writes a CGATS input's own sets again, but the values of
     // any other input: those are kept.
-    const bool values_written = ChosenForm(o).cgats && !LooksLikeCgats(text);
+    const bool values_written = o.form->cgats && !LooksLikeCgats(text);
     WeightTable w;
     const int early_pitch = o.pitch == kPitchAuto ? 10 : o.pitch;
     const bool early = !values_written && o.bandpass == Bandpass::kCorrected && !o.with_uncertainty &&
                        o.bundled_observer == nullptr && o.observer_file.empty() && o.illuminant_file.empty() &&
                        !(o.observer >= 10 && o.observer <= 12) && !(o.illuminant == 11 && early_pitch == 10) &&
-                       o.compare.also_under_text.empty() &&
+                       !o.compare.second &&
                        StartLibrary() && FetchWeightTable(o.observer, o.illuminant, early_pitch, &w);
     RowWeights sum_with;
     if (early) sum_with = {w.NmAt(0), w.pitch, w.NmAt(w.y.size() - 1), w.x.data(), w.y.data(), w.z.data()};
@@ -331,31 +329,30 @@ int ComputeXyz(const Options& o) {
     // the failure, not what the reader made of the zeros in its place.
     const auto read_failed = [&]() {
         input.Changed(shown, &error);
-        return InputError(error);
+        InputError(error);
     };
-    if (!ReadSpectra(text, read, &file, &error)) return read_failed();
+    if (!ReadSpectra(text, read, &file, &error)) read_failed();
     auto read_whole = [&]() {  // again, keeping every value
         read.sum_with = nullptr;
         file = Spectra();
         return ReadSpectra(text, read, &file, &error);
     };
 
-    if (const int rc = StartOrFail()) return rc;
+    StartOrFail();
     XyzHeader header;
     Options run = o;  // with the pitch the data picked
     if (const int rc = PickPitch(o, file.nm, shown, &run.pitch, &header)) return rc;
-    if (file.summed && run.pitch != w.pitch && !read_whole()) return read_failed();  // summed at another pitch
-    if (const int rc = StoreUserData(run, &header.notes)) return rc;
-    if (!early || w.pitch != run.pitch)
-        if (const int rc = GetWeights(run, &w)) return rc;
+    if (file.summed && run.pitch != w.pitch && !read_whole()) read_failed();  // summed at another pitch
+    StoreUserData(run, &header.notes, &header.note_kinds);
+    if (!early || w.pitch != run.pitch) GetWeights(run, &w);
     const int first = w.NmAt(0), last = w.NmAt(w.y.size() - 1);
     const std::string outside = OutsideWeights(shown, file, w);
-    if (!outside.empty()) return InputError(outside);
+    if (!outside.empty()) InputError(outside);
     const GridPlan plan = PlanGrid(file.nm, o.interpolation, first, w.pitch, last);
     const std::vector<double> measured =
         o.with_uncertainty && run.bandpass != Bandpass::kCorrected ? file.values : std::vector<double>();
     if (const int rc = ApplyBandpass(run, shown, plan, &file, &w, &header)) return rc;
-    const Defined defined = DefinedChannels(w, &header.notes);
+    const Defined defined = DefinedChannels(w, &header.notes, &header.note_kinds);
 
     std::vector<SampleResult> rows;
     rows.reserve(file.samples);
@@ -372,8 +369,8 @@ int ComputeXyz(const Options& o) {
     }
     const std::vector<double>& summed = file.summed ? file.sums : sums;
     const auto too_large = [&](size_t s) {
-        if (file.summed && !read_whole()) return read_failed();  // the message names the value
-        return InputError(TooLarge(shown, file, s));
+        if (file.summed && !read_whole()) read_failed();  // the message names the value
+        InputError(TooLarge(shown, file, s));
     };
     for (size_t s = 0; s < file.samples; ++s) {
         if (!summed.empty()) {
@@ -392,7 +389,7 @@ int ComputeXyz(const Options& o) {
             v.x = v.y = v.L = v.a = v.b = NAN;
         }
         const double all[] = {v.v.X, v.v.Y, v.v.Z, v.v.X + v.v.Y + v.v.Z, v.x, v.y, v.L, v.a, v.b};
-        if (!AllFinite(all, defined.all ? 9 : 4)) return too_large(s);
+        if (!AllFinite(all, defined.all ? 9 : 4)) too_large(s);
     }
 
     std::vector<SampleUncertainty> uncertainty;
@@ -403,7 +400,7 @@ int ComputeXyz(const Options& o) {
         for (size_t s = 0; s < file.samples; ++s) {
             const SampleUncertainty& u = uncertainty[s];
             const double all[] = {u.uX, u.uY, u.uZ, u.uL, u.ua, u.ub};
-            if (!AllFinite(all, defined.all ? 6 : 3)) return too_large(s);
+            if (!AllFinite(all, defined.all ? 6 : 3)) too_large(s);
         }
     }
 
@@ -416,22 +413,23 @@ int ComputeXyz(const Options& o) {
     header.white = w.white;
     header.comments = ConditionLines(run, w);
     header.comments.push_back(FileLine(shown, file, plan, w.pitch));
-    header.notes.insert(header.notes.end(), file.notes.begin(), file.notes.end());
+    for (const std::string& n : file.notes) AddNote(&header.notes, &header.note_kinds, NoteKind::kData, n);
     auto note_extension = [&](int from, int to, const char* side, double file_nm) {
         const std::string range = from == to ? std::to_string(from) + " nm takes"
                                              : std::to_string(from) + "-" + std::to_string(to) + " nm take";
-        header.notes.push_back("no data " + std::string(side) + " " + ShortestText(file_nm) + " nm: " + range +
+        AddNote(&header.notes, &header.note_kinds, NoteKind::kMethod, "no data " + std::string(side) + " " + ShortestText(file_nm) + " nm: " + range +
                                " the value at " + ShortestText(file_nm) + " nm (ASTM E308 practice)");
     };
     if (plan.below_last_nm != 0) note_extension(first, plan.below_last_nm, "below", file.nm.front());
     if (plan.above_first_nm != 0) note_extension(plan.above_first_nm, last, "above", file.nm.back());
     const std::string interpolated = InterpolationNote(plan, "reflectance", w.pitch);
-    if (!interpolated.empty()) header.notes.push_back(interpolated);
+    if (!interpolated.empty()) AddNote(&header.notes, &header.note_kinds, NoteKind::kMethod, interpolated);
 
     Comparison comparison;
     if (o.compare.active) {
-        if (const int rc = PrepareComparison(run, w, file, plan, rows, shown, &comparison)) return rc;
-        if (o.with_uncertainty) UncertaintyOfDifferences(rows, covariances, w.white, &comparison, &header.notes);
+        PrepareComparison(run, w, file, plan, rows, shown, &comparison);
+        if (o.with_uncertainty)
+            UncertaintyOfDifferences(rows, covariances, w.white, &comparison, &header.notes, &header.note_kinds);
         // The standard of the file first: where it is the cause, every
         // sample's differences fail. The columns as every output form writes them.
         std::vector<Column> differences;
@@ -439,26 +437,24 @@ int ComputeXyz(const Options& o) {
         const Results results{&file, &rows, &comparison, nullptr, nullptr};
         const size_t standard = comparison.reference_sample;
         if (defined.all && standard != SIZE_MAX && !FiniteNumbers(differences, results, standard))
-            return too_large(standard);
+            too_large(standard);
         for (size_t s = 0; defined.all && s < file.samples; ++s)
-            if (!FiniteNumbers(differences, results, s)) return too_large(s);
+            if (!FiniteNumbers(differences, results, s)) too_large(s);
         header.comparison = &comparison;
     }
 
-    if (input.Changed(shown, &error)) return InputError(error);
-    const OutputForm& form = ChosenForm(o);
+    if (input.Changed(shown, &error)) InputError(error);
+    const OutputForm& form = *o.form;
     // A form with no comment lines (CSV): the notes go to standard error.
-    if (form.notes_to_stderr)
-        for (const std::string& n : header.notes) std::fprintf(stderr, "tristim: note: %s\n", n.c_str());
+    if (form.notes_to_stderr) NotesToStderr(header.notes, header.note_kinds, o.verbose);
     const Output out = XyzOutput(header, file, rows, form, text);
     const std::unique_ptr<Writer> writer = form.make(out, &error);
     if (writer == nullptr || !WriteAll(*writer, file.samples, put, &error)) {
-        if (input.Changed(shown, &error)) return InputError(error);
-        std::fprintf(stderr, "tristim: %s\n", error.c_str());
-        return kExitNoData;
+        if (input.Changed(shown, &error)) InputError(error);
+        Refuse(kExitNoData, error);
     }
-    if (input.Changed(shown, &error)) return InputError(error);  // the CGATS output walks it again
-    if (!output.Commit(&error)) return WriteError("cannot write " + Shown(o.output) + ": " + error);
+    if (input.Changed(shown, &error)) InputError(error);  // the CGATS output walks it again
+    if (!output.Commit(&error)) WriteError("cannot write " + Shown(o.output) + ": " + error);
     if (comparison.failed == 0) return kExitOk;
     std::fprintf(stderr, "tristim: %zu of %zu samples beyond the tolerance, %s <= %s, of the standard %s\n",
                  comparison.failed, file.samples, FormulaName(o.compare.formula),

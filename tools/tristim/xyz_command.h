@@ -5,11 +5,12 @@
 
 #include "colorimetry.h"
 #include "options.h"
+#include "output_file.h"
 #include "spectra.h"
 
 namespace tristim::cli {
 
-int ComputeXyz(const Options& o);
+int ComputeXyz(const Options& o, OutputFile& output);
 
 // The refusal of a sample whose results leave the range of a double: its
 // largest value, by line and column.

@@ -1,7 +1,6 @@
 #include "xyz_output.h"
 
 #include "json_text.h"
-#include "options.h"
 
 namespace tristim::cli {
 namespace {
@@ -58,10 +57,6 @@ std::vector<std::string> TableComments(const XyzHeader& h) {
 }
 
 }  // namespace
-
-const OutputForm& ChosenForm(const Options& o) {
-    return *FindOutputForm(o.csv ? "--csv" : o.json ? "--json" : o.cgats ? "--cgats" : "");
-}
 
 Output XyzOutput(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r, const OutputForm& form,
                  std::string_view source) {

@@ -9,13 +9,12 @@
 
 #include "colorimetry.h"
 #include "comparison.h"
+#include "notes.h"
 #include "output_forms.h"
 #include "spectra.h"
 #include "uncertainty.h"
 
 namespace tristim::cli {
-
-struct Options;
 
 // x, y, L*, a*, b* are NaN where they have no value (a channel whose
 // weights add up to 0): null in JSON, empty in CSV and CGATS, "-" in the table.
@@ -36,13 +35,11 @@ struct XyzHeader {
     Xyz white;
     std::vector<std::string> comments;  // table only: "weights ...", "white ...", "file ..."
     std::vector<std::string> notes;
+    std::vector<NoteKind> note_kinds;  // beside notes
     const Comparison* comparison = nullptr;  // with a standard: the differences from it
     // With --uncertainty: one per sample, in every form u(X) ... u(b*) added.
     const std::vector<SampleUncertainty>* uncertainty = nullptr;
 };
-
-// The form the options ask for.
-const OutputForm& ChosenForm(const Options& o);
 
 // The output of xyz's results in form: h, file and r must outlive it. source:
 // the input's text, which CGATS output walks again where the input is CGATS;
