@@ -18,9 +18,13 @@ Value Id(const Results& r, size_t s, int) {
     return r.file->ids.empty() ? Value() : Value::Text(r.file->ids[s]);
 }
 
+// Spectra::Label, as a view of the file's name or id where it is one.
 Value Label(const Results& r, size_t s, int) {
+    const Spectra& f = *r.file;
+    if (!f.names.empty() && !f.names[s].empty()) return Value::Text(f.names[s]);
+    if (!f.ids.empty() && !f.ids[s].empty()) return Value::Text(f.ids[s]);
     Value v = Value::Text({});
-    v.own = r.file->Label(s);
+    v.own = f.Label(s);
     return v;
 }
 
@@ -37,11 +41,21 @@ Value Spectral(const Results& r, size_t s, int band) {
     return Value::Number(r.file->At(s, static_cast<size_t>(band)) * r.file->scale);
 }
 
-Value XyzValue(const Results& r, size_t s, int k) {
+double XyzNumber(const Results& r, size_t s, int k) {
     const SampleResult& v = (*r.xyz)[s];
-    const double values[] = {v.v.X, v.v.Y, v.v.Z, v.x, v.y, v.L, v.a, v.b};
-    return Maybe(values[k]);
+    switch (k) {
+    case 0: return v.v.X;
+    case 1: return v.v.Y;
+    case 2: return v.v.Z;
+    case 3: return v.x;
+    case 4: return v.y;
+    case 5: return v.L;
+    case 6: return v.a;
+    default: return v.b;
+    }
 }
+
+Value XyzValue(const Results& r, size_t s, int k) { return Maybe(XyzNumber(r, s, k)); }
 
 Value UncertaintyOf(const Results& r, size_t s, int k) {
     const SampleUncertainty& u = (*r.uncertainty)[s];
@@ -69,10 +83,14 @@ void AddCgatsSpectraColumns(const Spectra& file, std::vector<Column>* out) {
 
 void AddXyzColumns(std::vector<Column>* out) {
     static const Column kColumns[] = {
-        {"X", "X", "X", "XYZ_X", 9, 4, false, &XyzValue, 0},  {"Y", "Y", "Y", "XYZ_Y", 9, 4, false, &XyzValue, 1},
-        {"Z", "Z", "Z", "XYZ_Z", 9, 4, false, &XyzValue, 2},  {"x", "x", "x", "", 8, 5, false, &XyzValue, 3},
-        {"y", "y", "y", "", 8, 5, false, &XyzValue, 4},       {"L*", "L*", "L", "LAB_L", 7, 2, false, &XyzValue, 5},
-        {"a*", "a*", "a", "LAB_A", 7, 2, false, &XyzValue, 6}, {"b*", "b*", "b", "LAB_B", 7, 2, false, &XyzValue, 7},
+        {"X", "X", "X", "XYZ_X", 9, 4, false, &XyzValue, 0, "", &XyzNumber},
+        {"Y", "Y", "Y", "XYZ_Y", 9, 4, false, &XyzValue, 1, "", &XyzNumber},
+        {"Z", "Z", "Z", "XYZ_Z", 9, 4, false, &XyzValue, 2, "", &XyzNumber},
+        {"x", "x", "x", "", 8, 5, false, &XyzValue, 3, "", &XyzNumber},
+        {"y", "y", "y", "", 8, 5, false, &XyzValue, 4, "", &XyzNumber},
+        {"L*", "L*", "L", "LAB_L", 7, 2, false, &XyzValue, 5, "", &XyzNumber},
+        {"a*", "a*", "a", "LAB_A", 7, 2, false, &XyzValue, 6, "", &XyzNumber},
+        {"b*", "b*", "b", "LAB_B", 7, 2, false, &XyzValue, 7, "", &XyzNumber},
     };
     Add(std::begin(kColumns), std::end(kColumns), out);
 }

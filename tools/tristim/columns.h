@@ -79,6 +79,9 @@ struct Column {
     Value (*get)(const Results& r, size_t s, int arg) = nullptr;
     int arg = 0;               // what get is told: which of its values
     const char* noun = "";     // a text cell's name in a refusal: "id", "name"
+    // A column of numbers alone may give them bare too (NaN: no value), for
+    // a writer's rows to read without making a Value a cell.
+    double (*number)(const Results& r, size_t s, int arg) = nullptr;
 };
 
 // The sample's id and name, in every form. table_id: the table has an id

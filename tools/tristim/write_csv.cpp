@@ -1,6 +1,7 @@
 // CSV: a line of heads, then a line a sample; every number as %.17g
 // writes it, a cell with no value empty.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "number_text.h"
@@ -26,21 +27,32 @@ class Csv : public Writer {
 
     bool Rows(size_t from, size_t to, std::string* out, std::string*) const override {
         out->reserve(out->size() + (to - from) * 20 * columns_.size());  // about a line each
-        // A row's numbers are made in place and appended at once: a separator
-        // and at most 24 characters each.
-        std::vector<char> numbers(25 * columns_.size() + kFormatG17Room);
+        // A row is made in place and appended at once: a separator and at
+        // most 24 characters a number, a short text that needs no quotes.
+        constexpr size_t kPlainRoom = 64;
+        std::vector<char> numbers((25 + kPlainRoom) * columns_.size() + kFormatG17Room);
         for (size_t s = from; s < to; ++s) {
             char* p = numbers.data();
             for (size_t k = 0; k < columns_.size(); ++k) {
                 const Column& c = *columns_[k];
-                const Value v = c.get(o_.results, s, c.arg);
                 if (k > 0) *p++ = ',';
+                if (c.number != nullptr) {  // X ... b*: straight into the row
+                    const double number = c.number(o_.results, s, c.arg);
+                    if (!std::isnan(number)) p += FormatG17(number, p);
+                    continue;
+                }
+                const Value v = c.get(o_.results, s, c.arg);
                 if (v.kind == Value::kNumber) {
                     p += FormatG17(v.number, p);
                 } else if (v.kind != Value::kAbsent) {
+                    const std::string_view t = v.Text();
+                    if (t.size() <= kPlainRoom && std::none_of(t.begin(), t.end(), NeedsQuotes)) {
+                        p = std::copy(t.begin(), t.end(), p);
+                        continue;
+                    }
                     out->append(numbers.data(), static_cast<size_t>(p - numbers.data()));
                     p = numbers.data();
-                    *out += CsvCell(v.Text());
+                    *out += CsvCell(t);
                 }
             }
             *p++ = '\n';
