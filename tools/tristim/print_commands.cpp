@@ -152,8 +152,9 @@ void PrintSpectrum(const Options& o, OutputFile& out) {
         Refuse(kExitNoData, "the library holds no spectrum under " + IlluminantShown(o));
     const std::string name = IlluminantName(o.illuminant, 1);
     if (!Csv(o)) {
-        Print(out, "# illuminant %s\n# spectrum   %d-%d nm every %d nm, %zu values, relative spectral power\n",
-                    IlluminantLabel(o.illuminant, 1).c_str(), s.first_nm, s.last_nm, s.step_nm, s.values.size());
+        Print(out, "# illuminant %s\n# spectrum   %d-%d nm every %d nm, %d values, relative spectral power\n",
+                    IlluminantLabel(o.illuminant, 1).c_str(), s.first_nm, s.last_nm, s.step_nm,
+                    static_cast<int>(s.values.size()));
         Print(out, "%5s  %12s\n", "nm", "value");
     } else {
         Print(out, "nm,%s\n", name.find_first_of(",\"") == std::string::npos ? name.c_str() : "value");
@@ -184,8 +185,8 @@ void PrintCmf(const Options& o, OutputFile& out) {
     if (Csv(o)) {
         Print(out, "nm,x,y,z\n");
     } else {
-        Print(out, "# observer   %s\n# cmf        380-780 nm every %d nm, %zu values per channel%s\n",
-                    ObserverShown(o).c_str(), o.pitch, x.size(),
+        Print(out, "# observer   %s\n# cmf        380-780 nm every %d nm, %d values per channel%s\n",
+                    ObserverShown(o).c_str(), o.pitch, static_cast<int>(x.size()),
                     o.pitch == 5 && o.observer <= 2 ? " (the library's 5 nm sets: 100 times the 1 nm scale)" : "");
         for (const std::string& n : notes) Print(out, "# note       %s\n", n.c_str());
         Print(out, "%5s  %11s  %11s  %11s\n", "nm", "x", "y", "z");
