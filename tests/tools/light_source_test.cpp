@@ -177,7 +177,8 @@ TEST(SourceXyz, OfAStoredSpectrumIsTheLibrarysWhitePoint) {
             SCOPED_TRACE(std::string(observer) + " " + illuminant);
             const Output white = Tristim({"whitepoint", "--observer", observer, "--illuminant", illuminant, "--pitch",
                                           "1", "--csv"});
-            const Output run = Tristim({"source", "--illuminant", illuminant, "--observer", observer, "--csv"});
+            const Output run =
+                Tristim({"source", "--illuminant", illuminant, "--observer", observer, "--csv", "--verbose"});
             ASSERT_EQ(run.code, 0) << run.err;
             const std::vector<std::string> w = Split(Lines(white.out).at(1), ',');
             const std::vector<SourceRow> rows = SourceRows(run.out);

@@ -191,6 +191,26 @@ TEST(OptionTable, CsvIsQuietWhenAllIsWell) {
     EXPECT_EQ(data.err, "tristim: note: line 16, column 2: '1e-400' is too small to represent and reads as 0\n");
 }
 
+// source likewise: how its figures were computed only with --verbose, what
+// a user must know of a source (F6 lies too far from its reference for the
+// CRI) always.
+TEST(OptionTable, SourceCsvTellsTheMethodOnlyWithVerbose) {
+    const std::string far = "tristim: note: F6: CRI: the source lies 0.0060 from its reference in the CIE 1960 UCS, "
+                            "more than the 5.4e-3 within which CIE 13.3 defines the index\n";
+    const std::vector<std::string> args = {"source", "--illuminant", "F6", "--observer", "1964", "--csv"};
+    const Output quiet = Tristim(args);
+    EXPECT_EQ(quiet.code, 0);
+    EXPECT_EQ(quiet.err, far);
+    std::vector<std::string> verbose = args;
+    verbose.push_back("--verbose");
+    const Output told = Tristim(verbose);
+    EXPECT_EQ(told.out, quiet.out);
+    EXPECT_EQ(told.err, "tristim: note: CCT, Duv and CRI with the CIE 1931 2° observer, as their definitions "
+                        "require, not CIE 1964 10° (id 2)\n"
+                        "tristim: note: light source: data from 380 to 780 nm: taken as 0 beyond it; the Planckian "
+                        "locus of the CCT summed over those wavelengths alone\n" + far);
+}
+
 TEST(OptionTable, ThreadsIsAWholeNumberOfOneOrMoreForXyz) {
     const std::string file = TenNmFile();
     const Output one = Tristim({"xyz", file, "--observer", "1931", "--illuminant", "D65", "--threads", "1"});

@@ -53,6 +53,22 @@ class CgatsSets {
     // The next set's cells, one per field. False at END_DATA or a failure.
     bool Next(std::vector<std::string_view>* cells);
 
+    // Where the next set starts, and the walk taken up there again (over
+    // the same text, from another Lines): a writer may start at any set.
+    struct Mark {
+        Lines lines;
+        Words words{std::string_view()};
+        bool fresh = false;
+        size_t count = 0;
+    };
+    Mark Here() const { return {lines_, words_, fresh_, count_}; }
+    void Resume(const Mark& m) {
+        lines_ = m.lines;
+        words_ = m.words;
+        fresh_ = m.fresh;
+        count_ = m.count;
+    }
+
     bool Failed() const { return failed_; }
     size_t Count() const { return count_; }
     // After END_DATA: the tables that follow it (whose data is not read).

@@ -19,28 +19,8 @@
 
 namespace tristim::cli {
 
-const DifferenceColumn kDifferenceColumns[11] = {
-    {"dL*", "dL", "LAB_DL", &Difference::dL},       {"da*", "da", "LAB_DA", &Difference::da},
-    {"db*", "db", "LAB_DB", &Difference::db},       {"dC*ab", "dC", "LAB_DC", &Difference::dC},
-    {"dH*ab", "dH", "LAB_DH", &Difference::dH},     {"C*ab", "C", "LCH_C", &Difference::C},
-    {"hab", "h", "LCH_H", &Difference::h},          {"dE*ab", "dE76", "DE_1976", &Difference::de76},
-    {"dE94", "dE94", "DE_1994", &Difference::de94}, {"dE00", "dE00", "DE_2000", &Difference::de00},
-    {"dECMC", "dECMC", "DE_CMC", &Difference::cmc},
-};
-
-std::string CgatsName(const CompareOptions& o, const DifferenceColumn& column) {
-    const std::string name = column.cgats;
-    if (name == "DE_1994" && o.textiles) return "DE_1994T";
-    if (name == "DE_CMC" && o.params.cmc_l == 2 && o.params.cmc_c == 1) return "DE_CMC2";
-    return name;
-}
-
 double FormulaValue(Formula f, const Difference& d) {
     return f == Formula::kDe00 ? d.de00 : f == Formula::kDe76 ? d.de76 : f == Formula::kDe94 ? d.de94 : d.cmc;
-}
-
-const char* FormulaName(Formula f) {
-    return f == Formula::kDe00 ? "dE00" : f == Formula::kDe76 ? "dE*ab" : f == Formula::kDe94 ? "dE94" : "dECMC";
 }
 
 void CompareAll(const std::vector<Lab>& labs, Comparison* c, int threads) {
@@ -102,117 +82,6 @@ std::vector<std::string> ComparisonLines(const Comparison& c) {
                         " sample" + (c.d.size() == 1 ? "" : "s") + " beyond the tolerance" +
                         (c.Under2() ? " (under either light source)" : ""));
     return lines;
-}
-
-namespace {
-
-// Every head of the added columns, in order, with the second light's suffix.
-std::vector<std::string> Heads(const Comparison& c) {
-    std::vector<std::string> heads;
-    for (const DifferenceColumn& column : kDifferenceColumns) heads.emplace_back(column.head);
-    if (c.Under2()) {
-        const std::string at = "@" + c.second_name;
-        for (const char* lab : {"L*", "a*", "b*"}) heads.push_back(lab + at);
-        for (const DifferenceColumn& column : kDifferenceColumns) heads.push_back(column.head + at);
-    }
-    if (c.Uncertain()) heads.push_back(std::string("u(") + FormulaName(c.options->formula) + ")");
-    return heads;
-}
-
-size_t Values(const Comparison& c, size_t s, double* v) {
-    size_t n = 0;
-    for (const DifferenceColumn& column : kDifferenceColumns) v[n++] = c.d[s].*column.value;
-    if (c.Under2()) {
-        const Compared& u = c.second[s];
-        v[n++] = u.lab.L;
-        v[n++] = u.lab.a;
-        v[n++] = u.lab.b;
-        for (const DifferenceColumn& column : kDifferenceColumns) v[n++] = u.d.*column.value;
-    }
-    if (c.Uncertain()) v[n++] = c.u_de[s];
-    return n;
-}
-
-const char* PassText(const Comparison& c, size_t s) { return c.pass[s] ? "pass" : "fail"; }
-
-// The flag of u(ΔE): where ΔE is below 3 u, its first-order u does not hold.
-const char* FlagText(const Comparison& c, size_t s) { return c.u_not_linear[s] ? "dE<3u" : ""; }
-
-}  // namespace
-
-std::string TableHeads(const Comparison& c) {
-    std::string t;
-    for (const std::string& h : Heads(c)) t += "  " + std::string(h.size() > 7 ? 0 : 7 - h.size(), ' ') + h;
-    if (c.Uncertain()) t += "  u flag";
-    if (c.Checked()) t += "  result";
-    return t;
-}
-
-std::string TableCells(const Comparison& c, size_t s) {
-    double v[kMostValues];
-    const size_t n = Values(c, s, v);
-    const std::vector<std::string> heads = Heads(c);
-    std::string t;
-    for (size_t i = 0; i < n; ++i) t += "  " + Fixed(v[i], 2, static_cast<int>(std::max<size_t>(7, heads[i].size())));
-    if (c.Uncertain()) t += "  " + std::string(6 - std::strlen(FlagText(c, s)), ' ') + FlagText(c, s);
-    if (c.Checked()) t += std::string("  ") + PassText(c, s);
-    return t;
-}
-
-std::string CsvHeads(const Comparison& c) {
-    std::string t;
-    for (const std::string& h : Heads(c)) t += "," + h;
-    if (c.Uncertain()) t += ",u flag";
-    if (c.Checked()) t += ",result";
-    return t;
-}
-
-bool FiniteDifferences(const Comparison& c, size_t s) {
-    double v[kMostValues];
-    const size_t n = Values(c, s, v);  // the columns as every output form writes them
-    return std::all_of(v, v + n, [](double x) { return std::isfinite(x); });
-}
-
-char* CsvCells(const Comparison& c, size_t s, char* p) {
-    double v[kMostValues];
-    p = FormatG17Cells(v, Values(c, s, v), ',', p);
-    if (c.Uncertain()) {
-        *p++ = ',';
-        const size_t flag = std::strlen(FlagText(c, s));
-        std::memcpy(p, FlagText(c, s), flag);
-        p += flag;
-    }
-    if (c.Checked()) {
-        *p++ = ',';
-        std::memcpy(p, PassText(c, s), 4);
-        p += 4;
-    }
-    return p;
-}
-
-std::vector<std::string> CgatsFields(const Comparison& c) {
-    std::vector<std::string> fields;
-    for (const DifferenceColumn& column : kDifferenceColumns) fields.push_back(CgatsName(*c.options, column));
-    if (c.Under2()) {
-        for (const char* lab : {"LAB_L_2", "LAB_A_2", "LAB_B_2"}) fields.emplace_back(lab);
-        for (const DifferenceColumn& column : kDifferenceColumns) fields.push_back(CgatsName(*c.options, column) + "_2");
-    }
-    if (c.Uncertain()) {
-        fields.emplace_back("DE_U");
-        fields.emplace_back("DE_U_FLAG");
-    }
-    if (c.Checked()) fields.emplace_back("QC_RESULT");
-    return fields;
-}
-
-std::vector<std::string> CgatsValues(const Comparison& c, size_t s) {
-    double v[kMostValues];
-    const size_t n = Values(c, s, v);
-    std::vector<std::string> values(n);
-    for (size_t i = 0; i < n; ++i) AppendShortest(v[i], &values[i]);
-    if (c.Uncertain()) values.emplace_back(FlagText(c, s));
-    if (c.Checked()) values.emplace_back(PassText(c, s));
-    return values;
 }
 
 namespace {

@@ -67,11 +67,19 @@ struct DifferenceColumn {
     const char* cgats;
     double Difference::*value;
 };
-extern const DifferenceColumn kDifferenceColumns[11];
+inline constexpr DifferenceColumn kDifferenceColumns[] = {
+    {"dL*", "dL", "LAB_DL", &Difference::dL},       {"da*", "da", "LAB_DA", &Difference::da},
+    {"db*", "db", "LAB_DB", &Difference::db},       {"dC*ab", "dC", "LAB_DC", &Difference::dC},
+    {"dH*ab", "dH", "LAB_DH", &Difference::dH},     {"C*ab", "C", "LCH_C", &Difference::C},
+    {"hab", "h", "LCH_H", &Difference::h},          {"dE*ab", "dE76", "DE_1976", &Difference::de76},
+    {"dE94", "dE94", "DE_1994", &Difference::de94}, {"dE00", "dE00", "DE_2000", &Difference::de00},
+    {"dECMC", "dECMC", "DE_CMC", &Difference::cmc},
+};
+constexpr int kDifferenceCount = static_cast<int>(sizeof kDifferenceColumns / sizeof kDifferenceColumns[0]);
 // CGATS names the variants: DE_1994T (textiles), DE_CMC (1:1), DE_CMC2 (2:1).
 std::string CgatsName(const CompareOptions& o, const DifferenceColumn& column);
 
-// The formula's ΔE in a Difference, and its name ("ΔE00").
+// The formula's ΔE in a Difference, and its name ("dE00").
 double FormulaValue(Formula f, const Difference& d);
 const char* FormulaName(Formula f);
 
@@ -82,21 +90,7 @@ void CompareAll(const std::vector<Lab>& labs, Comparison* c, int threads);
 
 // The table's comment lines on the standard and the formulas.
 std::vector<std::string> ComparisonLines(const Comparison& c);
-// The table's header cells and one sample's cells, each with two spaces before.
-std::string TableHeads(const Comparison& c);
-std::string TableCells(const Comparison& c, size_t s);
-// CSV: the header cells (",dL*,...") and one sample's cells as FormatG17Cells
-// writes them, to p, which must hold kCsvRoom bytes; returns the end.
-std::string CsvHeads(const Comparison& c);
-constexpr size_t kMostValues = 2 * 11 + 3 + 1;  // the differences under two lights, L*a*b*, u(ΔE)
-constexpr size_t kCsvRoom = kMostValues * 25 + 64;
-char* CsvCells(const Comparison& c, size_t s, char* p);
-// Whether every value of a sample's columns is finite.
-bool FiniteDifferences(const Comparison& c, size_t s);
-// CGATS: the added fields' names and one sample's values as numbers
-// (shortest form; the last, with a tolerance, "pass" or "fail"), in order.
-std::vector<std::string> CgatsFields(const Comparison& c);
-std::vector<std::string> CgatsValues(const Comparison& c, size_t s);
+// The columns the comparison adds to the outputs: AddComparisonColumns (columns.h).
 // What the fields were computed with, for a keyword: the standard, the formulas' parameters.
 std::string ParametersText(const Comparison& c);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "grid.h"
 #include "library.h"
@@ -54,6 +55,11 @@ void WriteError(const std::string& message) { Refuse(kExitWrite, message); }
 void AddNote(std::vector<std::string>* notes, std::vector<NoteKind>* kinds, NoteKind kind, std::string text) {
     notes->push_back(std::move(text));
     if (kinds != nullptr) kinds->push_back(kind);
+}
+
+void NotesToStderr(const std::vector<std::string>& notes, const std::vector<NoteKind>& kinds, bool verbose) {
+    for (size_t i = 0; i < notes.size(); ++i)
+        if (verbose || kinds[i] == NoteKind::kData) std::fprintf(stderr, "tristim: note: %s\n", notes[i].c_str());
 }
 
 namespace {

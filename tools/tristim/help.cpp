@@ -146,10 +146,8 @@ void PrintHelp() {
                     about.c_str());
     }
     std::printf("\nOptions\n");
-    for (size_t i = 0; i < kOptionCount; ++i) {
-        const OptionSpec& option = kOptionTable[i];
+    for (const OptionSpec& option : kOptionTable)
         std::printf("%s%s", option.help, option.help_xyz != nullptr ? option.help_xyz : "");
-    }
     std::printf("%s", kAfterOptions);
     std::printf("%s\n%s", kHelp, kExitTable);
 }
@@ -165,11 +163,9 @@ bool PrintCommandHelp(const std::string& command) {
         std::printf("  OBSERVER:   --observer O | --observer-id N | --observer-file FILE\n"
                     "  ILLUMINANT: --illuminant I | --illuminant-file FILE\n");
     std::printf("\n%s\n\nOptions\n", c.about);
-    for (size_t i = 0; i < kOptionCount; ++i) {
-        const OptionSpec& option = kOptionTable[i];
+    for (const OptionSpec& option : kOptionTable)
         if (TakesOption(option, c.name))
             std::printf("%s", command == "xyz" && option.help_xyz != nullptr ? option.help_xyz : option.help);
-    }
     std::printf("%s", kAfterOptions);
     std::printf("\n%s", kExitTable);
     return true;

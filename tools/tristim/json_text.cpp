@@ -4,6 +4,14 @@
 
 namespace tristim::cli {
 
+JsonWriter::JsonWriter(std::string* out, std::string_view open, bool had_value) : out_(out) {
+    for (const char bracket : open) {
+        empty_[depth_] = false;
+        closing_[++depth_] = bracket == '{' ? '}' : ']';
+    }
+    empty_[depth_] = !had_value;
+}
+
 void JsonWriter::Item() {
     if (after_key_) {
         after_key_ = false;

@@ -15,6 +15,10 @@ namespace tristim::cli {
 class JsonWriter {
   public:
     explicit JsonWriter(std::string* out) : out_(out) {}
+    // Where a document's text is made in parts: inside the containers open
+    // (their brackets, outermost first), the innermost holding a value
+    // already where had_value.
+    JsonWriter(std::string* out, std::string_view open, bool had_value);
 
     // The next value's key, in an object: a plain ASCII name, written as it is.
     JsonWriter& Key(const char* key);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cie_tables.h"
+#include "number_text.h"
 #include "grid.h"
 #include "library.h"
 #include "spectra.h"
@@ -263,6 +264,41 @@ ColourRendering ColourRenderingIndex(const std::vector<double>& s, double cct, c
     }
     cri.ra = ra / 8;
     return cri;
+}
+
+bool SourceFigures(const std::vector<double>& nm, const double* values, const Cmf& cmf, const SourceTables& tables,
+                   const LocusTable& locus, SourceResult* r, std::string* one_nm_note, std::string* five_nm_note) {
+    const std::vector<double> one_nm = OnSourceGrid(nm, values, cmf, one_nm_note);
+    double sum[3] = {};
+    AddTristimulus({one_nm.data(), 0, 1, nullptr}, 1, cmf.x.data(), cmf.y.data(), cmf.z.data(), one_nm.size(), sum);
+    if (!(sum[1] > 0) || !std::isfinite(sum[0] + sum[1] + sum[2])) return false;
+    r->v = {100 * sum[0] / sum[1], 100, 100 * sum[2] / sum[1]};
+    Chromaticity(r->v, r->v, &r->x, &r->y);
+    const Uv uv = Uv1960(r->v);
+    r->u = uv.u;
+    r->v_prime = 1.5 * uv.v;
+
+    const Xyz cie1931 = SourceXyz(OnSourceGrid(nm, values, tables.one_nm, one_nm_note), tables.one_nm);
+    if (!(cie1931.X >= 0 && cie1931.Z >= 0) || !std::isfinite(cie1931.X + cie1931.Z)) {
+        r->notes.push_back("no CCT or CRI: the CIE 1931 2° observer sees no power of it");
+        return true;
+    }
+    r->cct = OhnoCct(Uv1960(cie1931), locus, tables);
+    if (!r->cct.found) {
+        r->notes.push_back("no CCT or CRI: the nearest point of the Planckian locus lies outside " +
+                           ShortestText(kCctLowest) + "-" + ShortestText(kCctHighest) + " K");
+        return true;
+    }
+    if (std::fabs(r->cct.duv) > kCctMaxDuv)
+        r->notes.push_back("|Duv| > 0.05: CIE 15 gives no CCT this far from the Planckian locus");
+    r->has_cri = true;
+    r->cri = ColourRenderingIndex(OnSourceGrid(nm, values, tables.five_nm, five_nm_note), r->cct.cct, tables);
+    if (r->cri.delta_c > kCriMaxDeltaC)
+        r->notes.push_back("CRI: the source lies " + Fixed(r->cri.delta_c, 4, 0) +
+                           " from its reference in the CIE 1960 UCS, more than the 5.4e-3 within which CIE "
+                           "13.3 defines the index");
+    if (r->cct.cct > 25000) r->notes.push_back("CRI: the CIE daylight reference is extrapolated above 25000 K");
+    return true;
 }
 
 }  // namespace tristim::cli

@@ -105,4 +105,23 @@ struct ColourRendering {
 constexpr double kCriMaxDeltaC = 5.4e-3;
 ColourRendering ColourRenderingIndex(const std::vector<double>& s, double cct, const SourceTables& t);
 
+constexpr double kCctMaxDuv = 0.05;  // CIE 15: a CCT is not to be given farther from the locus
+
+// One source's figures: under the observer asked for, then with the 1931
+// observer (CCT, Duv and the CRI, where they are defined, else a note why not).
+struct SourceResult {
+    Xyz v;
+    double x = 0, y = 0, u = 0, v_prime = 0;
+    CctDuv cct;
+    bool has_cri = false;
+    ColourRendering cri;
+    std::vector<std::string> notes;
+};
+
+// The figures of a spectrum at nm (increasing) under cmf (1 nm from 380
+// nm), its CCT on locus; *one_nm_note and *five_nm_note say what was
+// interpolated. False where the observer sees no power of it (Y is not above 0).
+bool SourceFigures(const std::vector<double>& nm, const double* values, const Cmf& cmf, const SourceTables& tables,
+                   const LocusTable& locus, SourceResult* r, std::string* one_nm_note, std::string* five_nm_note);
+
 }  // namespace tristim::cli

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "text.h"
@@ -15,8 +16,8 @@ const std::string* Arguments::ValueOf(const char* name) const {
 namespace {
 
 const OptionSpec* Find(const std::string& arg) {
-    for (size_t i = 0; i < kOptionCount; ++i)
-        if (arg == kOptionTable[i].name) return &kOptionTable[i];
+    for (const OptionSpec& spec : kOptionTable)
+        if (arg == spec.name) return &spec;
     return arg == "-h" ? Find("--help") : nullptr;
 }
 
@@ -26,8 +27,8 @@ Arguments ParseArguments(int argc, char** argv) {
     Arguments a;
     if (argc < 2) RefuseUsage("no command given");
     a.command = argv[1];
-    std::vector<std::string> values(kOptionCount);
-    std::vector<char> given(kOptionCount, 0);
+    std::vector<std::string> values(kOptionTable.size());
+    std::vector<char> given(kOptionTable.size(), 0);
     bool options_ended = false;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
@@ -57,11 +58,11 @@ Arguments ParseArguments(int argc, char** argv) {
             if (!has_value) value = argv[++i];
             if (Trim(value).empty()) RefuseUsage(arg + " needs a value, got an empty one");
         }
-        const size_t at = static_cast<size_t>(spec - kOptionTable);
+        const size_t at = static_cast<size_t>(spec - kOptionTable.data());
         given[at] = 1;
         values[at] = value;  // the last one given counts
     }
-    for (size_t i = 0; i < kOptionCount; ++i)
+    for (size_t i = 0; i < kOptionTable.size(); ++i)
         if (given[i]) {
             a.given.push_back(&kOptionTable[i]);
             a.values.push_back(values[i]);
@@ -71,6 +72,22 @@ Arguments ParseArguments(int argc, char** argv) {
 }
 
 namespace {
+
+// A form's flag chooses it; any other option's parser stores its value.
+void Apply(const OptionSpec& spec, const std::string& value, Options* o) {
+    if (spec.form != nullptr) o->form = spec.form;
+    else spec.parse(value, o);
+}
+
+// "give one of --csv, --json and --cgats" where more than one form's flag is given.
+void OneForm(const Arguments& a) {
+    const size_t forms = std::count_if(a.given.begin(), a.given.end(), [](const OptionSpec* s) { return s->form; });
+    if (forms < 2) return;
+    std::string flags;
+    for (size_t i = 1; i < kOutputFormCount; ++i)  // [0]: the table, which no flag asks for
+        flags += (i == 1 ? "" : i + 1 == kOutputFormCount ? " and " : ", ") + std::string(kOutputForms[i].flag);
+    RefuseUsage("give one of " + flags);
+}
 
 // Parses those of the options named that were given and are not parsed
 // yet, in that order; with no names, every one left.
@@ -82,13 +99,13 @@ struct Parsing {
         for (const char* name : names)
             for (size_t i = 0; i < a.given.size(); ++i)
                 if (!done[i] && std::strcmp(a.given[i]->name, name) == 0) {
-                    a.given[i]->parse(a.values[i], &o);
+                    Apply(*a.given[i], a.values[i], &o);
                     done[i] = 1;
                 }
     }
     void ParseTheRest() {
         for (size_t i = 0; i < a.given.size(); ++i)
-            if (!done[i]) a.given[i]->parse(a.values[i], &o), done[i] = 1;
+            if (!done[i]) Apply(*a.given[i], a.values[i], &o), done[i] = 1;
     }
 };
 
@@ -101,7 +118,7 @@ void ResolveValues(Parsing& p) {
     const std::string& c = o.command;
     const auto has = [&](const char* name) { return a.ValueOf(name) != nullptr; };
     p.Parse({"--max-input", "--uncertainty-correlated", "--uncertainty"});
-    if (has("--csv") + has("--json") + has("--cgats") > 1) RefuseUsage("give one of --csv, --json and --cgats");
+    OneForm(a);
     if (c == "xyz") {
         if (o.files.empty()) RefuseUsage("xyz needs a FILE of reflectance spectra");
         if (o.files.size() > 1) RefuseUsage("xyz reads one FILE, got '" + Shown(o.files[1]) + "' as well");

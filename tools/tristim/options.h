@@ -8,13 +8,12 @@
 
 #include "comparison.h"
 #include "grid.h"
+#include "output_forms.h"
 #include "refusal.h"
 #include "spectra.h"
 #include "uncertainty.h"
 
 namespace tristim::cli {
-
-enum class Format { kTable, kCsv, kJson, kCgats };
 
 // How the file's data stands to the bandpass of the instrument: corrected
 // for it (or measured with a negligible one), not corrected and weighted with
@@ -38,7 +37,7 @@ struct Options {
     int pitch = 10;               // kPitchAuto for xyz unless --pitch gives one
     Interpolation interpolation = Interpolation::kAuto;
     Bandpass bandpass = Bandpass::kCorrected;
-    Format format = Format::kTable;
+    const OutputForm* form = &kOutputForms[0];  // the table unless a form's flag is given
     bool percent = false;
     std::string output;                   // --output: the path; "" for standard output
     size_t max_input = kDefaultMaxInput;  // bytes of an input read into memory
@@ -67,9 +66,11 @@ struct OptionSpec {
     const char* help;      // the help's lines
     const char* help_xyz;  // where xyz's lines differ, else nullptr
     const char* refused_as;  // what its refusal names, where not the option (a group), else nullptr
+    const OutputForm* form = nullptr;  // an output form's flag, which chooses it (parse unused)
 };
-extern const OptionSpec kOptionTable[];
-extern const size_t kOptionCount;
+// The options in the help's order: those of options_table.cpp and the
+// output forms' flags of kOutputForms, each where its help_after says.
+extern const std::vector<OptionSpec> kOptionTable;
 bool TakesOption(const OptionSpec& spec, const std::string& command);
 
 // The command line as given: the command, the files and the last value of

@@ -201,7 +201,18 @@ void AlsoUnder(const std::string& t, Options* o) {
     o->compare.second = true;
 }
 
-void Format_(Options* o, Format f) { o->format = f; }
+// Each output form's flag inserted after the option its help follows.
+std::vector<OptionSpec> WithOutputForms(std::vector<OptionSpec> options) {
+    for (size_t i = 1; i < kOutputFormCount; ++i) {  // [0]: the table, which no flag asks for
+        const OutputForm& f = kOutputForms[i];
+        const auto after = std::find_if(options.begin(), options.end(),
+                                        [&](const OptionSpec& s) { return std::strcmp(s.name, f.help_after) == 0; });
+        OptionSpec flag{f.flag, false, f.commands, nullptr, f.help, nullptr, nullptr};
+        flag.form = &f;
+        options.insert(after == options.end() ? after : after + 1, flag);
+    }
+    return options;
+}
 
 // The colour-difference options share one refusal outside xyz.
 constexpr const char* kCompared = "--reference and the colour-difference options";
@@ -222,7 +233,7 @@ bool TakesOption(const OptionSpec& spec, const std::string& command) {
     return *spec.commands == '\0' || (" " + std::string(spec.commands)).find(" " + command + " ") != std::string::npos;
 }
 
-const OptionSpec kOptionTable[] = {
+const std::vector<OptionSpec> kOptionTable = WithOutputForms({
     {"--observer", true, "weights whitepoint xyz cmf source ", Observer,
      "  --observer 1931 | 2deg     CIE 1931 2° standard observer (library id 1)\n"
      "  --observer 1964 | 10deg    CIE 1964 10° standard observer (library id 2)\n"
@@ -291,16 +302,6 @@ const OptionSpec kOptionTable[] = {
      "                             wavelengths (default: Sprague for uniform data, a natural\n"
      "                             cubic spline for irregular data)\n",
      nullptr, nullptr},
-    {"--csv", false, "weights whitepoint xyz spectrum cmf source ",
-     [](const std::string&, Options* o) { Format_(o, Format::kCsv); },
-     "  --csv                      comma-separated output, no comments; every number as\n"
-     "                             printf's %.17g writes it (17 significant digits, trailing\n"
-     "                             zeros dropped), which reads back exactly\n",
-     nullptr, nullptr},
-    {"--json", false, "xyz source ", [](const std::string&, Options* o) { Format_(o, Format::kJson); },
-     "  --json                     one JSON document: header and samples, numbers in their\n"
-     "                             shortest form that reads back exactly\n",
-     nullptr, nullptr},
     {"--uncertainty", true, "xyz ", Uncertainty,
      "  --uncertainty FILE|U[%]    standard uncertainties of the readings, uncorrelated between\n"
      "                             wavelengths: a FILE in the data's layout, wavelengths and\n"
@@ -319,10 +320,6 @@ const OptionSpec kOptionTable[] = {
      "                             a part common to every wavelength (a calibration, say):\n"
      "                             fully correlated across them, on the data's scale or in\n"
      "                             percent of each reading; the same range as --uncertainty\n",
-     nullptr, nullptr},
-    {"--cgats", false, "xyz ", [](const std::string&, Options* o) { Format_(o, Format::kCgats); },
-     "  --cgats                    CGATS: the input's with XYZ_X ... LAB_B fields, or a new\n"
-     "                             CGATS.17 file for CSV input\n",
      nullptr, nullptr},
     {"--output", true, "", [](const std::string& v, Options* o) { o->output = v; },
      "  --output FILE              write there instead of standard output; a run that fails\n"
@@ -390,7 +387,6 @@ const OptionSpec kOptionTable[] = {
      nullptr, kCompared},
     {"--help", false, "", [](const std::string&, Options*) {},
      "  --help                     this text; after a command, that command's usage and options\n", nullptr, nullptr},
-};
-const size_t kOptionCount = sizeof kOptionTable / sizeof kOptionTable[0];
+});
 
 }  // namespace tristim::cli

@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@
 
 namespace tristim::cli {
 namespace {
+
+// These commands' one form beside the table: --csv.
+bool Csv(const Options& o) { return std::strcmp(o.form->flag, "--csv") == 0; }
 
 // printf into the run's output.
 [[gnu::format(printf, 2, 3)]] void Print(OutputFile& out, const char* format, ...) {
@@ -104,7 +108,7 @@ void PrintWeights(const Options& o, OutputFile& out) {
         notes.push_back(std::string(o.bandpass == Bandpass::kUncorrected ? "no published table for data not corrected "
                                                                            "for bandpass here: " : "") +
                         "xyz corrects such data by the Stearns and Stearns formula, then weights it with this set");
-    if ((o.format == Format::kCsv)) {
+    if (Csv(o)) {
         Print(out, "nm,x,y,z\n");
         for (size_t i = 0; i < w.y.size(); ++i)
             Print(out, "%d,%s,%s,%s\n", w.NmAt(i), G17Text(w.x[i]).c_str(), G17Text(w.y[i]).c_str(), G17Text(w.z[i]).c_str());
@@ -132,7 +136,7 @@ void PrintWhitePoint(const Options& o, OutputFile& out) {
     GetWeights(o, &w);
     double x = 0, y = 0;
     Chromaticity(w.white, w.white, &x, &y);
-    if ((o.format == Format::kCsv)) {
+    if (Csv(o)) {
         Print(out, "X,Y,Z,x,y\n%s,%s,%s,%s,%s\n", G17Text(w.white.X).c_str(), G17Text(w.white.Y).c_str(),
                     G17Text(w.white.Z).c_str(), G17Text(x).c_str(), G17Text(y).c_str());
         return;
@@ -147,16 +151,17 @@ void PrintSpectrum(const Options& o, OutputFile& out) {
     if (!FetchSpectrum(o.illuminant, &s))
         Refuse(kExitNoData, "the library holds no spectrum under " + IlluminantShown(o));
     const std::string name = IlluminantName(o.illuminant, 1);
-    if (!(o.format == Format::kCsv)) {
-        Print(out, "# illuminant %s\n# spectrum   %d-%d nm every %d nm, %zu values, relative spectral power\n",
-                    IlluminantLabel(o.illuminant, 1).c_str(), s.first_nm, s.last_nm, s.step_nm, s.values.size());
+    if (!Csv(o)) {
+        Print(out, "# illuminant %s\n# spectrum   %d-%d nm every %d nm, %d values, relative spectral power\n",
+                    IlluminantLabel(o.illuminant, 1).c_str(), s.first_nm, s.last_nm, s.step_nm,
+                    static_cast<int>(s.values.size()));
         Print(out, "%5s  %12s\n", "nm", "value");
     } else {
         Print(out, "nm,%s\n", name.find_first_of(",\"") == std::string::npos ? name.c_str() : "value");
     }
     for (size_t i = 0; i < s.values.size(); ++i) {
         const int nm = s.first_nm + s.step_nm * static_cast<int>(i);
-        if ((o.format == Format::kCsv)) Print(out, "%d,%s\n", nm, G17Text(s.values[i]).c_str());
+        if (Csv(o)) Print(out, "%d,%s\n", nm, G17Text(s.values[i]).c_str());
         else Print(out, "%5d  %s\n", nm, Fixed(s.values[i], 6, 12).c_str());
     }
 }
@@ -177,18 +182,18 @@ void PrintCmf(const Options& o, OutputFile& out) {
         Refuse(kExitNoData, "the library has no colour-matching functions of " + ObserverShown(o) + " at pitch " +
                                 std::to_string(o.pitch) + " nm");
     }
-    if ((o.format == Format::kCsv)) {
+    if (Csv(o)) {
         Print(out, "nm,x,y,z\n");
     } else {
-        Print(out, "# observer   %s\n# cmf        380-780 nm every %d nm, %zu values per channel%s\n",
-                    ObserverShown(o).c_str(), o.pitch, x.size(),
+        Print(out, "# observer   %s\n# cmf        380-780 nm every %d nm, %d values per channel%s\n",
+                    ObserverShown(o).c_str(), o.pitch, static_cast<int>(x.size()),
                     o.pitch == 5 && o.observer <= 2 ? " (the library's 5 nm sets: 100 times the 1 nm scale)" : "");
         for (const std::string& n : notes) Print(out, "# note       %s\n", n.c_str());
         Print(out, "%5s  %11s  %11s  %11s\n", "nm", "x", "y", "z");
     }
     for (size_t i = 0; i < x.size(); ++i) {
         const int nm = 380 + o.pitch * static_cast<int>(i);
-        if ((o.format == Format::kCsv)) Print(out, "%d,%s,%s,%s\n", nm, G17Text(x[i]).c_str(), G17Text(y[i]).c_str(), G17Text(z[i]).c_str());
+        if (Csv(o)) Print(out, "%d,%s,%s,%s\n", nm, G17Text(x[i]).c_str(), G17Text(y[i]).c_str(), G17Text(z[i]).c_str());
         else
             Print(out, "%5d  %s  %s  %s\n", nm, Fixed(x[i], 6, 11).c_str(), Fixed(y[i], 6, 11).c_str(),
                         Fixed(z[i], 6, 11).c_str());

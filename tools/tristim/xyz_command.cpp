@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bandpass.h"
 #include "colorimetry.h"
+#include "columns.h"
 #include "comparison.h"
 #include "conditions.h"
 #include "encoding.h"
@@ -22,7 +24,6 @@
 #include "usable_cpus.h"
 #include "xyz_compute.h"
 #include "xyz_output.h"
-#include "xyz_write.h"
 
 namespace tristim::cli {
 namespace {
@@ -270,7 +271,7 @@ int ComputeXyz(const Options& o, OutputFile& output) {
     if (!DecodeInput(input.View(), shown, &converted, &text, &error)) InputError(error);
     // CGATS output writes a CGATS input's own sets again, but the values of
     // any other input: those are kept.
-    const bool values_written = o.format == Format::kCgats && !LooksLikeCgats(text);
+    const bool values_written = o.form->cgats && !LooksLikeCgats(text);
     WeightTable w;
     const int early_pitch = o.pitch == kPitchAuto ? 10 : o.pitch;
     const bool early = !values_written && o.bandpass == Bandpass::kCorrected && !o.with_uncertainty &&
@@ -401,16 +402,25 @@ int ComputeXyz(const Options& o, OutputFile& output) {
         if (o.with_uncertainty)
             UncertaintyOfDifferences(rows, covariances, w.white, &comparison, &header.notes, &header.note_kinds);
         // The standard of the file first: where it is the cause, every
-        // sample's differences fail.
+        // sample's differences fail. The columns as every output form writes them.
+        std::vector<Column> differences;
+        AddComparisonColumns(comparison, &differences);
+        const Results results{&file, &rows, &comparison, nullptr, nullptr};
         const size_t standard = comparison.reference_sample;
-        if (defined.all && standard != SIZE_MAX && !FiniteDifferences(comparison, standard)) too_large(standard);
+        if (defined.all && standard != SIZE_MAX && !FiniteNumbers(differences, results, standard))
+            too_large(standard);
         for (size_t s = 0; defined.all && s < file.samples; ++s)
-            if (!FiniteDifferences(comparison, s)) too_large(s);
+            if (!FiniteNumbers(differences, results, s)) too_large(s);
         header.comparison = &comparison;
     }
 
     if (input.Changed(shown, &error)) InputError(error);
-    if (!WriteResults(o.format, o.verbose, header, text, file, rows, put, threads, &error)) {
+    const OutputForm& form = *o.form;
+    // A form with no comment lines (CSV): the notes go to standard error.
+    if (form.notes_to_stderr) NotesToStderr(header.notes, header.note_kinds, o.verbose);
+    const Output out = XyzOutput(header, file, rows, form, text);
+    const std::unique_ptr<Writer> writer = form.make(out, &error);
+    if (writer == nullptr || !WriteAll(*writer, file.samples, put, &error, threads)) {
         if (input.Changed(shown, &error)) InputError(error);
         Refuse(kExitNoData, error);
     }

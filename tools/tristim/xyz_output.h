@@ -1,16 +1,16 @@
-// The results of "tristim xyz" in the four forms the program writes: the
-// table, CSV, JSON and CGATS.
+// The results of "tristim xyz" as the output forms take them: the columns
+// (the identity, X ... b*, the comparison's, the uncertainty's) and each
+// form's header.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "colorimetry.h"
 #include "comparison.h"
-#include "json_text.h"
 #include "notes.h"
+#include "output_forms.h"
 #include "spectra.h"
 #include "uncertainty.h"
 
@@ -41,49 +41,10 @@ struct XyzHeader {
     const std::vector<SampleUncertainty>* uncertainty = nullptr;
 };
 
-// Where an output form hands its text, in order, as it is made.
-using Put = std::function<void(const std::string&)>;
-
-// After sample s, *text is handed to put and cleared every kRun samples, so
-// that a big file's output is never held whole.
-constexpr size_t kRun = 2048;
-inline void HandOnRun(size_t s, std::string* text, const Put& put) {
-    if ((s + 1) % kRun != 0) return;
-    put(*text);
-    text->clear();
-}
-
-// A CSV cell: the text, quoted (quotes doubled) where it holds a comma, a
-// quote or a line break.
-std::string CsvCell(const std::string& s);
-
-// The table, handed to put in order a few thousand lines at a time (as
-// WriteCsvRows, WriteJson and WriteCgats hand theirs).
-void WriteTable(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r,
-                const Put& put);
-// Samples [from, to); the header line with the first. comparison, u: as
-// XyzHeader's.
-void WriteCsv(const Spectra& file, const std::vector<SampleResult>& r, size_t from, size_t to, std::string* out,
-              const Comparison* comparison = nullptr, const std::vector<SampleUncertainty>* u = nullptr);
-// Every sample's CSV line, the header line first, handed to put in order a
-// few thousand lines at a time.
-void WriteCsvRows(const Spectra& file, const std::vector<SampleResult>& r,
-                  const Put& put, const Comparison* comparison = nullptr,
-                  const std::vector<SampleUncertainty>* u = nullptr);
-// One JSON document: "header", then "samples", one object each.
-void WriteJson(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r,
-               const Put& put);
-// A sample's JSON object opened: "id" and "name" (null where the file has
-// none), then X, Y, Z, x, y; the xyz and source commands add the rest and
-// close it.
-void JsonSampleHead(const Spectra& file, size_t s, const Xyz& v, double x, double y, JsonWriter* json);
-// CGATS input (source holds its text) keeps every keyword and field and gains
-// or replaces XYZ_X XYZ_Y XYZ_Z LAB_L LAB_A LAB_B (and, with uncertainties,
-// XYZ_X_U XYZ_Y_U XYZ_Z_U XYZ_R_XY XYZ_R_XZ XYZ_R_YZ LAB_L_U LAB_A_U LAB_B_U); other input becomes a new
-// CGATS.17 file with SAMPLE_ID, SAMPLE_NAME, SPEC_<nm> and those fields.
-// The text is handed to put in order, a few thousand sets at a time.
-bool WriteCgats(const XyzHeader& h, std::string_view source, const Spectra& file,
-                const std::vector<SampleResult>& r, const Put& put,
-                std::string* error);
+// The output of xyz's results in form: h, file and r must outlive it. source:
+// the input's text, which CGATS output walks again where the input is CGATS;
+// other input gains a new CGATS file's SAMPLE_ID, SAMPLE_NAME and SPEC_<nm>.
+Output XyzOutput(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r, const OutputForm& form,
+                 std::string_view source);
 
 }  // namespace tristim::cli
