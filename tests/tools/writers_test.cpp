@@ -6,7 +6,9 @@
 // lines and run over them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -17,6 +19,7 @@
 #include "tools/tristim/json_text.h"
 #include "tools/tristim/number_text.h"
 #include "tools/tristim/output_forms.h"
+#include "tools/tristim/parallel.h"
 #include "tools/tristim/spectra.h"
 #include "tools/tristim/uncertainty.h"
 #include "tools/tristim/xyz_output.h"
@@ -142,10 +145,14 @@ TEST(Writers, AnyCutsGiveTheWholeOutput) {
             EXPECT_EQ(Written(*w, each), whole);
             for (unsigned seed = 1; seed <= 5; ++seed) EXPECT_EQ(Written(*w, RandomCuts(seed)), whole) << seed;
             EXPECT_EQ(WrittenByThreads(*w, {0, 1, 63, 64, 65, 100, 128, 129, kSamples}), whole);
-            // WriteAll's runs hand on the same text.
-            std::string handed;
-            EXPECT_TRUE(WriteAll(*w, kSamples, [&](const std::string& t) { handed += t; }, &error));
-            EXPECT_EQ(handed, whole);
+            // WriteAll's runs hand on the same text, on one thread or several
+            // (runs of 5 samples: the ring of runs goes round many times).
+            setenv("TRISTIM_PART_SAMPLES", "5", 1);
+            for (const int threads : {1, 2, 8}) {
+                std::string handed;
+                EXPECT_TRUE(WriteAll(*w, kSamples, [&](const std::string& t) { handed += t; }, &error, threads));
+                EXPECT_EQ(handed, whole) << threads;
+            }
         }
 }
 
@@ -162,6 +169,72 @@ TEST(Writers, CgatsFromCgatsKeepsTheSetsAndReplacesTheirFields) {
     EXPECT_NE(text.find("\nSAMPLE_ID\tSAMPLE_NAME\tSPEC_400\tLAB_L\tXYZ_X\t"), std::string::npos);
     // Set 12: its id, name and SPEC_400 as the input gives them, LAB_L the result's.
     EXPECT_NE(text.find("\n12\t\"n 11\"\t11.5\t" + ShortestText(batch.xyz[11].L) + "\t"), std::string::npos);
+}
+
+// Rows of "from-to;" that fail at the runs holding a failing sample.
+class Failing : public Writer {
+  public:
+    explicit Failing(std::vector<size_t> failing) : failing_(std::move(failing)) {
+        std::sort(failing_.begin(), failing_.end());  // a run names its first
+    }
+    void Head(std::string* out) const override { *out += "head;"; }
+    bool Rows(size_t from, size_t to, std::string* out, std::string* error) const override {
+        for (const size_t f : failing_)
+            if (from <= f && f < to) {
+                *error = "fails at " + std::to_string(f);
+                return false;
+            }
+        *out += std::to_string(from) + "-" + std::to_string(to) + ";";
+        return true;
+    }
+    void Tail(std::string* out) const override { *out += "tail"; }
+
+  private:
+    std::vector<size_t> failing_;
+};
+
+// On several threads WriteAll fails as on one: the first failing run in
+// order, with the text of every run before it put.
+TEST(Writers, WriteAllOnThreadsFailsAtTheFirstFailingRun) {
+    setenv("TRISTIM_PART_SAMPLES", "3", 1);
+    for (const std::vector<size_t>& failing : std::vector<std::vector<size_t>>{{}, {0}, {500, 17}, {998}, {40, 41}}) {
+        const Failing w(failing);
+        std::string one_error;
+        const bool one = WriteAll(w, 1000, [](const std::string&) {}, &one_error, 1);
+        // The runs of 3 samples before the first failing one, or all of them.
+        const size_t end = failing.empty() ? 1000 : *std::min_element(failing.begin(), failing.end()) / 3 * 3;
+        std::string expected = "head;";
+        for (size_t from = 0; from < end; from += 3) expected += std::to_string(from) + "-" + std::to_string(std::min<size_t>(1000, from + 3)) + ";";
+        if (failing.empty()) expected += "tail";
+        for (const int threads : {2, 8}) {
+            std::string text, error;
+            EXPECT_EQ(WriteAll(w, 1000, [&](const std::string& t) { text += t; }, &error, threads), one);
+            EXPECT_EQ(error, one_error);
+            EXPECT_EQ(text, expected) << threads;
+        }
+    }
+}
+
+// RunParts inside a part runs inline, in order, on the part's thread; the
+// threads serve call after call.
+TEST(Writers, RunPartsInsideAPartRunsInline) {
+    for (int round = 0; round < 50; ++round) {
+        std::vector<std::vector<int>> seen(16);
+        std::vector<char> same_thread(16, 0);
+        RunParts(8, 16, [&](size_t i) {
+            const std::thread::id outer = std::this_thread::get_id();
+            bool same = true;
+            RunParts(8, 5, [&](size_t j) {
+                seen[i].push_back(static_cast<int>(j));
+                same = same && std::this_thread::get_id() == outer;
+            });
+            same_thread[i] = same;
+        });
+        for (size_t i = 0; i < 16; ++i) {
+            EXPECT_EQ(seen[i], (std::vector<int>{0, 1, 2, 3, 4})) << i;
+            EXPECT_TRUE(same_thread[i]) << i;
+        }
+    }
 }
 
 }  // namespace

@@ -12,7 +12,10 @@ namespace tristim::cli {
 
 // part(i) for every i in [0, parts), on up to threads threads at once;
 // returns once all have run. threads 1 (or one part): in the caller's thread
-// alone, in order.
+// alone, in order; so too a RunParts inside a part (no nested threads). The
+// threads are made once, at the first call that needs them, and serve every
+// call after it. A part that throws on the caller's thread stops the parts
+// not begun; the exception comes out once the others have ended.
 void RunParts(int threads, size_t parts, const std::function<void(size_t)>& part);
 
 // The samples of a part: usual, or the environment's TRISTIM_PART_SAMPLES
