@@ -195,11 +195,6 @@ bool InputText::Changed(const std::string& shown_path, std::string* error) const
     return false;
 }
 
-#if defined(MAP_POPULATE)
-constexpr int kMapNow = MAP_POPULATE;  // the file's pages mapped in the one call
-#elif !defined(_WIN32)
-constexpr int kMapNow = 0;
-#endif
 
 bool LoadInput(const std::string& path, const std::string& shown_path, size_t max_input, InputText* out,
                std::string* error) {
@@ -216,7 +211,7 @@ bool LoadInput(const std::string& path, const std::string& shown_path, size_t ma
         const size_t span = (size / static_cast<size_t>(page) + 1) * static_cast<size_t>(page);
         void* zeros = mmap(nullptr, span, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         const int guard = zeros == MAP_FAILED ? -1 : Guard(static_cast<const char*>(zeros), size);
-        void* m = guard < 0 ? MAP_FAILED : mmap(zeros, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | kMapNow, fd, 0);
+        void* m = guard < 0 ? MAP_FAILED : mmap(zeros, size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0);
         if (m != MAP_FAILED) {
             close(fd);
             out->mapped = static_cast<const char*>(m);

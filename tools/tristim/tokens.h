@@ -3,6 +3,7 @@
 // line's words.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -14,27 +15,36 @@ namespace tristim::cli {
 
 // One line of the file at a time, without copying. A line ends at LF, CRLF
 // or a CR alone (some instruments' exports end lines so, and a file may mix
-// them). Where the text holds no CR before an LF but in CRLF, the LF search
-// is all there is to a line: the next CR is looked for once per CR.
+// them). The searches for LF and for CR each go ahead of the line and are
+// kept from call to call: a file of CR line ends is not searched to its end
+// for an LF at every line, nor one of LF line ends for a CR at the first.
 struct Lines {
     std::string_view text;
     size_t pos = 0;
     int number = 0;
-    size_t cr_end = 0;  // 1 + the position of the first CR at or after pos; 0: not looked for
+    size_t lf_end = 0;    // 1 + the position of the first LF at or after pos; 0: not looked for
+    size_t cr_clear = 0;  // where at or after pos: [pos, cr_clear) holds no CR
 
     bool Next(std::string_view* line) {
         if (pos >= text.size()) return false;
         const char* const start = text.data() + pos;
-        const void* nl = std::memchr(start, '\n', text.size() - pos);
-        size_t len = nl ? static_cast<size_t>(static_cast<const char*>(nl) - start) : text.size() - pos;
-        if (cr_end <= pos) {
-            const void* cr = std::memchr(start, '\r', text.size() - pos);
-            cr_end = cr ? static_cast<size_t>(static_cast<const char*>(cr) - text.data()) + 1 : text.size() + 1;
+        if (lf_end <= pos) {
+            const void* lf = std::memchr(start, '\n', text.size() - pos);
+            lf_end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - text.data()) + 1 : text.size() + 1;
         }
+        const size_t end = lf_end - 1;  // the LF, or the end of the text
+        if (cr_clear < pos) cr_clear = pos;
+        while (cr_clear < end && text[cr_clear] != '\r') {
+            constexpr size_t kAhead = 64 * 1024;  // a CR search's stretch beyond the line, at most
+            const size_t stop = std::min(text.size(), std::max(end, cr_clear + kAhead));
+            const void* cr = std::memchr(text.data() + cr_clear, '\r', stop - cr_clear);
+            cr_clear = cr ? static_cast<size_t>(static_cast<const char*>(cr) - text.data()) : stop;
+        }
+        size_t len = end - pos;
         size_t skip = 1;  // the line end's bytes
-        if (cr_end <= pos + len) {  // a CR ends the line, with the LF after it a CRLF
-            len = cr_end - 1 - pos;
-            skip = cr_end < text.size() && text[cr_end] == '\n' ? 2 : 1;
+        if (cr_clear < end) {  // a CR ends the line, with the LF after it a CRLF
+            len = cr_clear - pos;
+            skip = cr_clear + 1 < text.size() && text[cr_clear + 1] == '\n' ? 2 : 1;
         }
         pos += len + skip;
         ++number;
