@@ -82,9 +82,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tristim: %s\n", e.what());
         rc = kExitNoData;
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "tristim: writing the output failed\n");
-        if (rc == kExitOk || rc == kExitTolerance) rc = kExitWrite;
-    }
-    return rc;
+    return FlushedStatus(rc);
 }

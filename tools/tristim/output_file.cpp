@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,6 +16,7 @@
 
 #include "comparison.h"
 #include "options.h"
+#include "refusal.h"
 
 namespace tristim::cli {
 
@@ -302,5 +304,31 @@ void OutputFile::Discard() {
 }
 
 OutputFile::~OutputFile() { Discard(); }
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TRISTIM_NORMAL_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define TRISTIM_NORMAL_EXIT 1
+#endif
+#endif
+
+int FlushedStatus(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "tristim: writing the output failed\n");
+        if (status == kExitOk || status == kExitTolerance) return kExitWrite;
+    }
+    return status;
+}
+
+int EndRun(int status) {
+#if defined(TRISTIM_NORMAL_EXIT)
+    return status;
+#else
+    const int flushed = FlushedStatus(status);
+    std::fflush(stderr);
+    std::_Exit(flushed);
+#endif
+}
 
 }  // namespace tristim::cli

@@ -50,4 +50,16 @@ class OutputFile {
     int error_ = 0;
 };
 
+// The status of a run once standard output is flushed: where writing it
+// failed, an ok status (or kExitTolerance) becomes kExitWrite, said on
+// standard error.
+int FlushedStatus(int status);
+
+// The run is over and its output committed: the process ends here with
+// FlushedStatus(status), without unwinding the run's big buffers (the
+// input's map, the results), whose release would take milliseconds for
+// nothing. Sanitized builds, which check at the normal exit, get the status
+// back to return.
+int EndRun(int status);
+
 }  // namespace tristim::cli

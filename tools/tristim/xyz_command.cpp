@@ -426,11 +426,11 @@ int ComputeXyz(const Options& o, OutputFile& output) {
     }
     if (input.Changed(shown, &error)) InputError(error);  // the CGATS output walks it again
     if (!output.Commit(&error)) WriteError("cannot write " + Shown(o.output) + ": " + error);
-    if (comparison.failed == 0) return kExitOk;
+    if (comparison.failed == 0) return EndRun(kExitOk);
     std::fprintf(stderr, "tristim: %zu of %zu samples beyond the tolerance, %s <= %s, of the standard %s\n",
                  comparison.failed, file.samples, FormulaName(o.compare.formula),
                  ShortestText(o.compare.tolerance).c_str(), comparison.reference_shown.c_str());
-    return kExitTolerance;
+    return EndRun(kExitTolerance);
 }
 
 }  // namespace tristim::cli
