@@ -6,6 +6,7 @@
 // that a piece begins in the middle of each of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -114,6 +115,9 @@ const std::vector<std::string> kForms = {"", "--csv", "--json", "--cgats"};
 Output Xyz(const std::string& file, const std::vector<std::string>& options, const std::string& form, int threads) {
     std::vector<std::string> args = {"xyz", file, "--threads", std::to_string(threads)};
     args.insert(args.end(), options.begin(), options.end());
+    // The conditions where the options name none, so that each set computes.
+    if (std::find(options.begin(), options.end(), "--observer") == options.end())
+        args.insert(args.end(), {"--observer", "1931", "--illuminant", "D65"});
     if (!form.empty()) args.push_back(form);
     RunOptions run;
     run.env = {"TRISTIM_PIECE_BYTES=300", "TRISTIM_PART_SAMPLES=7"};
@@ -137,6 +141,26 @@ TEST_P(Threads, SameAsOneThread) {
                 EXPECT_TRUE(many.out == one.out) << "standard output differs";
             }
         }
+}
+
+// With --output the file written on threads (its runs made in a ring and put
+// in order) holds what one thread writes, for every form, CGATS from CGATS too.
+TEST(ThreadsOutput, FileSameAsOneThread) {
+    for (const Case& c : {Case{"OutSampleRows", SampleRows({})}, Case{"OutCgats", Cgats({})}}) {
+        const std::string file = WriteFixture(std::string(c.name) + ".csv", c.text);
+        for (const std::string& form : kForms) {
+            std::string written[2];
+            for (const int threads : {1, 8}) {
+                const std::string out = file + ".out" + std::to_string(threads);
+                const Output run = Xyz(file, {"--output", out}, form, threads);
+                ASSERT_EQ(run.code, 0) << run.err;
+                EXPECT_EQ(run.out, "");
+                written[threads > 1] = ReadAll(out);
+            }
+            EXPECT_GT(written[0].size(), 1000u) << c.name << " " << form;
+            EXPECT_TRUE(written[1] == written[0]) << c.name << " " << form;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Threads, ::testing::ValuesIn(Cases()),
