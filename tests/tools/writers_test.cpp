@@ -171,6 +171,25 @@ TEST(Writers, CgatsFromCgatsKeepsTheSetsAndReplacesTheirFields) {
     EXPECT_NE(text.find("\n12\t\"n 11\"\t11.5\t" + ShortestText(batch.xyz[11].L) + "\t"), std::string::npos);
 }
 
+// A new CGATS file numbers the samples of a file without ids: whole
+// numbers, however many digits.
+TEST(Writers, CgatsSampleNumbersAreWhole) {
+    Spectra file;
+    file.samples = 100001;
+    file.layout = Layout::kSampleRows;
+    file.names.assign(file.samples, "n");
+    file.nm = {500};
+    file.values.assign(file.samples, 0.5);
+    Output o;
+    o.results = {&file, nullptr, nullptr, nullptr, nullptr};
+    AddCgatsSpectraColumns(file, &o.columns);  // SAMPLE_ID, SAMPLE_NAME, SPEC_500
+    std::string error, text;
+    const std::unique_ptr<Writer> w = CgatsWriter(o, &error);
+    ASSERT_NE(w, nullptr) << error;
+    ASSERT_TRUE(w->Rows(99998, 100001, &text, &error)) << error;
+    EXPECT_EQ(text, "99999\tn\t0.5\n100000\tn\t0.5\n100001\tn\t0.5\n");
+}
+
 // Rows of "from-to;" that fail at the runs holding a failing sample.
 class Failing : public Writer {
   public:

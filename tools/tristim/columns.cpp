@@ -32,9 +32,13 @@ Value Name(const Results& r, size_t s, int) {
     return r.file->names.empty() ? Value() : Value::Text(r.file->names[s]);
 }
 
-// A new CGATS file's SAMPLE_ID: the file's id, else the sample's number.
+// A new CGATS file's SAMPLE_ID: the file's id, else the sample's number,
+// whole (as a number the shortest form would write 100000 as 1e+05).
 Value CgatsId(const Results& r, size_t s, int) {
-    return r.file->ids.empty() ? Value::Number(static_cast<double>(s + 1)) : Value::Text(r.file->ids[s]);
+    if (!r.file->ids.empty()) return Value::Text(r.file->ids[s]);
+    Value number = Value::Text("");
+    number.own = std::to_string(s + 1);
+    return number;
 }
 
 Value Spectral(const Results& r, size_t s, int band) {
