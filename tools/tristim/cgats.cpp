@@ -2,18 +2,18 @@
 // the header through ReadCgatsHeader, then the sets as they come. Spectral
 // fields are SPEC_<nm>, nm<nm> or SPECTRAL_<nm>; SAMPLE_ID and SAMPLE_NAME are
 // carried through; SPECTRAL_NORM gives the scale (100: percent). With
-// ReadOptions::sum_with and the spectral fields on the weights' wavelengths,
-// the sets are summed a few at a time and their values not kept.
+// ReadOptions::take the sets are handed on a batch at a time and their values
+// not kept.
 #include <algorithm>
 #include <cmath>
 
 #include "cgats_text.h"
 #include "grid.h"
+#include "parallel.h"
 #include "number_text.h"
 #include "readers.h"
 #include "text.h"
 #include "tokens.h"
-#include "tristimulus_sum.h"
 
 namespace tristim::cli {
 // CGATS lines keep their CR: it is trimmed with the spaces.
@@ -59,6 +59,7 @@ class Reader {
         if (!ReadCgatsHeader(&lines_, path_, &h, &error_)) return false;
         s_.layout = Layout::kCgats;
         if (!Fields(h) || !Keywords(h) || !Plan(h)) return false;
+        if (options_.wavelengths_known) options_.wavelengths_known(s_);
         CgatsSets sets(&lines_, h, path_, &error_);
         std::vector<std::string_view> cells;
         std::string_view line;
@@ -73,8 +74,7 @@ class Reader {
         }
         if (sets.Failed()) return false;
         if (s_.samples == 0) return Fail("no data sets");
-        if (weights_ != nullptr && !by_set_ && s_.values.size() < kBatch * bands()) SumSets();
-        s_.summed = weights_ != nullptr;
+        HandBatch();
         const size_t more = sets.TablesAfter();
         if (more > 0) s_.notes.push_back("the file holds " + std::to_string(more + 1) + " tables; the first is used");
         if (underflows_ > 0)
@@ -84,7 +84,7 @@ class Reader {
     }
 
   private:
-    static constexpr size_t kBatch = 8;  // sets kept at a time when summing
+    static constexpr size_t kBatch = 256;  // sets handed on at a time (take)
 
     size_t bands() const { return s_.nm.size(); }
 
@@ -178,22 +178,11 @@ class Reader {
             return Fail("NUMBER_OF_SETS " + std::to_string(count) + " with " + std::to_string(bands()) +
                         " spectral fields is more values than a file of " + std::to_string(text_.size()) +
                         " bytes holds");
-        // Summing needs the fields on the weights' wavelengths (those the
-        // fields pick, where the caller chooses); off them each set goes to
-        // the caller's sum_sample, and without it every value is kept.
-        weights_ = options_.sum_with;
-        if (weights_ != nullptr && options_.choose_weights) weights_ = options_.choose_weights(s_.nm);
-        if (weights_ != nullptr &&
-            !PlanGrid(s_.nm, Interpolation::kAuto, weights_->first_nm, weights_->step_nm, weights_->last_nm).interpolates)
-            direct_ = DirectBands(s_.nm, weights_->first_nm, weights_->step_nm, weights_->last_nm);
-        else if (weights_ != nullptr && options_.sum_sample)
-            by_set_ = true;
-        else
-            weights_ = nullptr;
-        const size_t values = weights_ != nullptr ? kBatch * bands() : count * bands();
+        const bool take = static_cast<bool>(options_.take);
+        batch_ = take ? SamplesPerPart(kBatch) : 0;
+        const size_t values = take ? batch_ * bands() : count * bands();
         s_.values.reserve(values);
         PrefaultForWriting(s_.values.data(), values * sizeof(double));
-        if (weights_ != nullptr && count <= text_.size() / 8) s_.sums.reserve(3 * count);
         // A text a set, where that takes no more memory than the file.
         if (count * sizeof(std::string) <= text_.size()) {
             if (id_field_ >= 0) s_.ids.reserve(count);
@@ -224,25 +213,20 @@ class Reader {
             separator_ = rest[at];
         }
         while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.remove_suffix(1);
-        Room();
-        const size_t kept = s_.values.size();
-        s_.values.resize(kept + bands());
+        double* const row = Row();
         double largest = 0;
-        if (!ReadBareRow(rest, separator_, bands(), s_.values.data() + kept, &largest)) {
-            s_.values.resize(kept);
-            return false;
-        }
+        if (!ReadBareRow(rest, separator_, bands(), row, &largest)) return false;
         if (id_field_ >= 0) s_.ids.emplace_back(id);
         if (name_field_ >= 0) s_.names.emplace_back(name);
         if (s_.scale != 1)
-            for (size_t b = kept; b < kept + bands(); ++b) s_.values[b] = s_.values[b] / s_.scale;
+            for (size_t b = 0; b < bands(); ++b) row[b] = row[b] / s_.scale;
         // Division by a positive scale keeps the order.
         row_largest_ = largest / s_.scale;
         return true;
     }
 
     bool GeneralSet(const std::vector<std::string_view>& cells) {
-        Room();
+        double* const row = Row();
         if (id_field_ >= 0) s_.ids.emplace_back(cells[static_cast<size_t>(id_field_)]);
         if (name_field_ >= 0) s_.names.emplace_back(cells[static_cast<size_t>(name_field_)]);
         const size_t set = s_.samples + 1;
@@ -264,37 +248,34 @@ class Reader {
                 return Fail("set " + std::to_string(set) + ", field " + s_.cell_fields[b] + ": '" + ShownCell(cell) +
                             "' is not a finite number");
             }
-            s_.values.push_back(v / s_.scale);
-            largest = s_.values.back() > largest ? s_.values.back() : largest;
+            row[b] = v / s_.scale;
+            largest = row[b] > largest ? row[b] : largest;
         }
         row_largest_ = largest;
         return true;
     }
 
-    // After each set: the largest value so far, and a batch of sets summed.
+    // Room for the next set's values: in the batch, or after those kept.
+    double* Row() {
+        if (batch_ == 0) {
+            s_.values.resize((s_.samples + 1) * bands());
+            return s_.values.data() + s_.samples * bands();
+        }
+        if (s_.values.size() < batch_ * bands()) s_.values.resize(batch_ * bands());
+        return s_.values.data() + (s_.samples - batch_first_) * bands();
+    }
+
+    // After each set: the largest value so far, and a full batch handed on.
     void SetRead() {
         s_.largest = s_.samples > 0 && !(row_largest_ > s_.largest) ? s_.largest : row_largest_;
         ++s_.samples;
-        if (by_set_) {
-            s_.sums.resize(s_.sums.size() + 3);
-            options_.sum_sample(s_, s_.values.data(), s_.sums.data() + s_.sums.size() - 3);
-        } else if (weights_ != nullptr && s_.values.size() == kBatch * bands()) {
-            SumSets();
-        }
+        if (batch_ != 0 && s_.samples - batch_first_ == batch_) HandBatch();
     }
 
-    // Summing: a batch summed (or, off the weights' wavelengths, a set)
-    // makes room for the next (the last stays, which the reflectance check
-    // reads).
-    void Room() {
-        if (weights_ != nullptr && s_.values.size() == (by_set_ ? 1 : kBatch) * bands()) s_.values.clear();
-    }
-
-    void SumSets() {
-        const size_t sets = s_.values.size() / bands(), first = s_.sums.size();
-        s_.sums.resize(first + 3 * sets);
-        AddTristimulus({s_.values.data(), bands(), 1, direct_.data()}, sets, weights_->x, weights_->y, weights_->z,
-                       direct_.size(), s_.sums.data() + first);
+    void HandBatch() {
+        if (batch_ == 0 || s_.samples == batch_first_) return;
+        options_.take(s_, Batch{batch_first_, s_.samples - batch_first_, s_.values.data(), bands(), 1});
+        batch_first_ = s_.samples;
     }
 
     std::string_view text_;
@@ -307,9 +288,8 @@ class Reader {
     long id_field_ = -1, name_field_ = -1;
     bool tail_ = false;
     char separator_ = ' ';
-    const RowWeights* weights_ = nullptr;  // summing as the sets come; null: every value kept
-    bool by_set_ = false;                  // off the weights' wavelengths: each set to options_.sum_sample
-    std::vector<size_t> direct_;           // summing: the band of each of the weights' wavelengths
+    size_t batch_ = 0;        // sets a batch (take); 0: every value kept
+    size_t batch_first_ = 0;  // the first set of the batch being read
     double row_largest_ = 0;
     size_t underflows_ = 0;
     std::string first_underflow_;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "parallel.h"
+#include "tokens.h"
 
 namespace tristim::cli {
 namespace {
@@ -26,16 +27,15 @@ size_t AfterLineEnd(std::string_view text, size_t at) {
     return text.size();
 }
 
-// The line ends of [begin, end), as Lines counts them: an LF, or a CR not
-// followed by one.
-int LineEnds(std::string_view text, size_t begin, size_t end) {
-    int n = 0;
-    const char* p = text.data() + begin;
-    const char* const stop = text.data() + end;
-    for (; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(stop - p)))) != nullptr; ++p) ++n;
-    for (p = text.data() + begin; (p = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(stop - p)))) != nullptr; ++p)
-        if (p + 1 == text.data() + text.size() || p[1] != '\n') ++n;
-    return n;
+// The lines of piece [begin, end) and those of them not blank, as Lines
+// and IsBlank tell them.
+void CountLines(std::string_view text, LinePiece* piece, int* lines) {
+    Lines l{text.substr(0, piece->end), piece->begin, 0};
+    std::string_view line;
+    size_t rows = 0;
+    while (l.Next(&line)) rows += IsBlank(line) ? 0 : 1;
+    piece->rows = rows;
+    *lines = l.number;
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ std::vector<LinePiece> CutLines(std::string_view text, size_t from, int line, in
         begin = end;
     }
     std::vector<int> ends(pieces.size());
-    RunParts(threads, pieces.size() - 1, [&](size_t i) { ends[i] = LineEnds(text, pieces[i].begin, pieces[i].end); });
+    RunParts(threads, pieces.size(), [&](size_t i) { CountLines(text, &pieces[i], &ends[i]); });
     for (size_t i = 0; i < pieces.size(); ++i) pieces[i].line = i == 0 ? line : pieces[i - 1].line + ends[i - 1];
     return pieces;
 }
