@@ -12,10 +12,13 @@
 
 namespace tristim::cli {
 
-// ReadBareRow (tokens.h): a function of its own, so that its loop keeps its
-// few variables in registers.
-[[gnu::noinline]] bool ReadBareRow(std::string_view rest, char separator, size_t count, double* out,
-                                   double* largest) {
+namespace {
+
+// The loop of ReadBareRow and ReadBareCells, each a function of its own, so
+// that it keeps its few variables in registers; to_end: the cells close rest.
+template <bool kToEnd>
+inline bool BareCells(std::string_view rest, char separator, size_t count, double* out,
+                      double* largest, const char** stop) {
     if (count == 0) return false;
     const char* p = rest.data();
     const char* const end = p + rest.size();
@@ -27,9 +30,22 @@ namespace tristim::cli {
         if (++out == out_end) break;
         if (p == end) return false;  // fewer cells than count
     }
-    if (p != end) return false;  // more cells than count
+    if (kToEnd && p != end) return false;  // more cells than count
     *largest = most;
+    if (!kToEnd) *stop = p;
     return true;
+}
+
+}  // namespace
+
+[[gnu::noinline]] bool ReadBareRow(std::string_view rest, char separator, size_t count, double* out,
+                                   double* largest) {
+    return BareCells<true>(rest, separator, count, out, largest, nullptr);
+}
+
+[[gnu::noinline]] bool ReadBareCells(std::string_view rest, char separator, size_t count, double* out,
+                                     double* largest, const char** stop) {
+    return BareCells<false>(rest, separator, count, out, largest, stop);
 }
 
 bool DelimitedReader::ReadWavelengthRows() {
@@ -91,7 +107,8 @@ bool DelimitedReader::CheckWavelengthRows() {
                         ShortestText(last_nm) + " nm)");
         last_nm = nm;
         ++rows;
-        if (!c.done && FastRow(line.substr(c.pos), columns - 1, row.data())) {
+        double largest = 0;
+        if (!c.done && FastRow(line.substr(c.pos), columns - 1, row.data(), &largest)) {
             if (KeepsTooMany(rows * (columns - 1))) return false;
             continue;
         }

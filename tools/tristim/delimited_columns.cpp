@@ -6,6 +6,7 @@
 // every block first, then read blocks at once. Any fault sends the reading
 // to CheckWavelengthRows, which names the first in the file's order.
 #include <atomic>
+#include <memory>
 
 #include "delimited_reader.h"
 #include "parallel.h"
@@ -15,28 +16,30 @@ namespace {
 
 constexpr size_t kBlockBytes = size_t{1} << 20;  // a block's values
 
-// What a block found besides its values: its largest (the first of equals in
-// the file's order), its underflows.
+// What a block found besides its values: its largest (the first of equals
+// in the file's order: rows first, then blocks), its underflows.
 struct BlockFound {
     double largest = 0;
-    size_t largest_row = SIZE_MAX, largest_column = 0;
+    size_t largest_row = SIZE_MAX;
     size_t underflows = 0;
     size_t under_row = 0, under_column = 0;
     std::string under_cell;
 
-    // Whether (row, column) comes before the other's in the file.
-    static bool Before(size_t row, size_t column, size_t other_row, size_t other_column) {
-        return row < other_row || (row == other_row && column < other_column);
+    void Row(size_t r, double most) {
+        if (largest_row == SIZE_MAX || most > largest) {
+            largest = most;
+            largest_row = r;
+        }
     }
+    // b: a block after this one's.
     void Join(const BlockFound& b) {
         if (b.largest_row != SIZE_MAX &&
-            (largest_row == SIZE_MAX || b.largest > largest ||
-             (b.largest == largest && Before(b.largest_row, b.largest_column, largest_row, largest_column)))) {
+            (largest_row == SIZE_MAX || b.largest > largest || (b.largest == largest && b.largest_row < largest_row))) {
             largest = b.largest;
             largest_row = b.largest_row;
-            largest_column = b.largest_column;
         }
-        if (b.underflows > 0 && (underflows == 0 || Before(b.under_row, b.under_column, under_row, under_column))) {
+        if (b.underflows > 0 && (underflows == 0 || b.under_row < under_row ||
+                                 (b.under_row == under_row && b.under_column < under_column))) {
             under_row = b.under_row;
             under_column = b.under_column;
             under_cell = b.under_cell;
@@ -59,45 +62,58 @@ const char* OtherCell(const char* p, const char* end, char separator, double* v,
     return c.done ? end : p + c.pos - 1;
 }
 
+// A row's cells of the block that are not all bare numbers, one at a time:
+// the end of the last, or null at a fault.
+const char* OtherCells(const char* p, const char* end, char separator, size_t r, size_t first, size_t count,
+                       double* row, double* largest, BlockFound* found) {
+    double most = -HUGE_VAL;
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            if (p == end) return nullptr;  // fewer cells
+            ++p;
+        }
+        double v = 0;
+        const char* q = ScanNumber<true>(p, end, separator, &v);
+        if (q == nullptr) {
+            bool underflow = false;
+            std::string shown;
+            q = OtherCell(p, end, separator, &v, &underflow, &shown);
+            if (q == nullptr) return nullptr;
+            if (underflow && found->underflows++ == 0) {
+                found->under_row = r;
+                found->under_column = first + i;
+                found->under_cell = std::move(shown);
+            }
+        }
+        row[i] = v;
+        most = v > most ? v : most;
+        p = q;
+    }
+    *largest = most;
+    return p;
+}
+
 // Samples [first, first + count) of every row: row r's cells from at[r] on
 // (moved past them), into out[r * row_stride + i]. last: the block closes
 // the rows. False at a fault.
 bool ReadBlock(std::string_view text, const std::vector<size_t>& ends, char separator, bool percent, size_t first,
                size_t count, bool last, std::vector<size_t>* at, double* out, size_t row_stride, BlockFound* found) {
     for (size_t r = 0; r < ends.size(); ++r) {
-        const char* p = text.data() + (*at)[r];
+        const char* const p = text.data() + (*at)[r];
         const char* const end = text.data() + ends[r];
         double* const row = out + r * row_stride;
-        for (size_t i = 0; i < count; ++i) {
-            if (p > end) return false;  // fewer cells
-            double v = 0;
-            const char* q = ScanNumber<true>(p, end, separator, &v);
-            if (q == nullptr) {
-                bool underflow = false;
-                std::string shown;
-                q = OtherCell(p, end, separator, &v, &underflow, &shown);
-                if (q == nullptr) return false;
-                if (underflow && found->underflows++ == 0) {
-                    found->under_row = r;
-                    found->under_column = first + i;
-                    found->under_cell = std::move(shown);
-                }
-            }
-            if (percent) v = v / 100;
-            row[i] = v;
-            if (found->largest_row == SIZE_MAX || v > found->largest) {
-                found->largest = v;
-                found->largest_row = r;
-                found->largest_column = first + i;
-            }
-            if (last && i + 1 == count) {
-                if (q != end) return false;  // more cells
-            } else {
-                if (q == end) return false;  // fewer cells
-                p = q + 1;
-            }
+        double most = 0;
+        if (p > end) return false;  // fewer cells
+        const char* q = nullptr;
+        if (!ReadBareCells(std::string_view(p, static_cast<size_t>(end - p)), separator, count, row, &most, &q))
+            q = OtherCells(p, end, separator, r, first, count, row, &most, found);
+        if (q == nullptr || (last ? q != end : q == end)) return false;  // a fault, more cells, or fewer
+        if (percent) {
+            for (size_t i = 0; i < count; ++i) row[i] = row[i] / 100;
+            most = most / 100;  // the order kept
         }
-        (*at)[r] = static_cast<size_t>(p - text.data());
+        found->Row(r, most);
+        (*at)[r] = static_cast<size_t>(q - text.data()) + 1;
     }
     return true;
 }
@@ -177,9 +193,13 @@ bool DelimitedReader::WavelengthBlocks() {
     RunParts(threads, blocks, [&](size_t k) {
         if (failed.load(std::memory_order_relaxed)) return;
         const size_t first = k * block, count = std::min(block, samples - first);
-        thread_local std::vector<double> values;
-        if (!keep) values.resize(rows * count);
-        double* const out = keep ? out_->values.data() + first : values.data();
+        thread_local std::unique_ptr<double[]> values;  // no zeros written first
+        thread_local size_t room = 0;
+        if (!keep && room < rows * count) {
+            room = rows * count;
+            values.reset(new double[room]);
+        }
+        double* const out = keep ? out_->values.data() + first : values.get();
         const size_t stride = keep ? samples : count;
         std::vector<size_t>& starts = at[threads <= 1 ? 0 : k];
         read[k] = ReadBlock(lines_.text, row_ends_, separator_, options_.percent, first, count, k + 1 == blocks,

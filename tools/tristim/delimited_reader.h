@@ -20,6 +20,14 @@
 
 namespace tristim::cli {
 
+// count cells from the start of rest on (count > 0), bare numbers with one separator between
+// them (as ReadBareRow reads a row), into out, the largest of them (the
+// first of equals) into *largest and the end of the last (its separator, or
+// rest's end) into *stop; false where a cell is no such number or the row ends too
+// soon.
+bool ReadBareCells(std::string_view rest, char separator, size_t count, double* out, double* largest,
+                   const char** stop);
+
 class DelimitedReader {
   public:
     DelimitedReader(std::string_view text, const ReadOptions& options, Spectra* out, std::string* error)
@@ -160,10 +168,10 @@ class DelimitedReader {
         PrefaultForWriting(texts->data(), rows * sizeof(std::string));
     }
 
-    // ReadBareRow of a row's cells into row; false where it declines.
-    bool FastRow(std::string_view rest, size_t count, double* row) {
-        double largest = 0;
-        return ReadBareRow(rest, separator_, count, row, &largest);
+    // ReadBareRow of a row's cells into row, and their largest; false where
+    // it declines.
+    bool FastRow(std::string_view rest, size_t count, double* row, double* largest) {
+        return ReadBareRow(rest, separator_, count, row, largest);
     }
 
     void Finish() {
@@ -173,15 +181,15 @@ class DelimitedReader {
     }
 
     // A row's values read: divided for percent, the largest so far (the first
-    // of equals kept) taken from them.
-    void RowRead(double* row, size_t n) {
+    // of equals kept) taken from them, or from the row's own largest where
+    // known (division by 100 keeps the order).
+    void RowRead(double* row, size_t n, const double* known) {
         if (options_.percent)
             for (size_t i = 0; i < n; ++i) row[i] = row[i] / 100;
-        for (size_t i = 0; i < n; ++i)
-            if (!any_value_ || row[i] > largest_) {
-                largest_ = row[i];
-                any_value_ = true;
-            }
+        double largest = known == nullptr ? row[0] : options_.percent ? *known / 100 : *known;
+        for (size_t i = 1; known == nullptr && i < n; ++i) largest = row[i] > largest ? row[i] : largest;
+        if (!any_value_ || largest > largest_) largest_ = largest;
+        any_value_ = true;
     }
 
     bool TooFew(size_t got, size_t expected, const std::string& what) {

@@ -120,10 +120,13 @@ bool DelimitedReader::SampleRows(size_t first) {
         Cells c(line, separator_);
         std::string_view cell;
         size_t n = 0;
+        double largest = 0;
+        bool known = false;  // largest
         for (;; ++n) {
             if (spectral_tail_ && n == first_spectral_ && !c.done &&
-                FastRow(line.substr(c.pos), columns - first_spectral_, row)) {
+                FastRow(line.substr(c.pos), columns - first_spectral_, row, &largest)) {
                 n = columns;
+                known = true;
                 break;
             }
             if (!c.Next(&cell)) break;
@@ -142,7 +145,7 @@ bool DelimitedReader::SampleRows(size_t first) {
         }
         if (c.bad_quote) return Fail("column " + std::to_string(n + 1) + ": a quote is not closed");
         if (n != columns) return TooFew(n, columns, what);
-        RowRead(row, bands);
+        RowRead(row, bands, known ? &largest : nullptr);
         if (!counted && KeepsTooMany((s + 1) * bands)) return false;
         if (counted) out_->row_lines[s] = lines_.number;
         else out_->row_lines.push_back(lines_.number);
