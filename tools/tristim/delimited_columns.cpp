@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "delimited_reader.h"
+#include "line_pieces.h"
 #include "parallel.h"
 
 namespace tristim::cli {
@@ -118,37 +119,57 @@ bool ReadBlock(std::string_view text, const std::vector<size_t>& ends, char sepa
     return true;
 }
 
+// The separators in [p, p + n): a loop the compiler makes wide.
+size_t Separators(const char* p, size_t n, char separator) {
+    size_t count = 0;
+    for (size_t i = 0; i < n; ++i) count += p[i] == separator;
+    return count;
+}
+
 // The start of every block's first cell in row [begin, end): at[k] for the
 // block from sample k * block (k > 0); past end where the row has too few.
+// A row without quotes is counted a stretch at a time, then searched in the
+// stretch where a block starts; one with quotes is read cell by cell.
 void BlockStarts(std::string_view text, size_t begin, size_t end, char separator, size_t block, size_t blocks,
                  std::vector<size_t>* at) {
+    constexpr size_t kStretch = 4096;
     const char* p = text.data() + begin;
     const char* const stop = text.data() + end;
     const bool quoted = std::memchr(p, '"', static_cast<size_t>(stop - p)) != nullptr;
     Cells c(std::string_view(p, static_cast<size_t>(stop - p)), separator);
     std::string_view cell;
-    size_t cells = 0;
+    size_t cells = 0;  // the cells before p
     for (size_t k = 1; k < blocks; ++k) {
-        for (; cells < k * block; ++cells) {
-            if (quoted) {
-                if (c.done || !c.Next(&cell)) break;
-                p = text.data() + begin + c.pos;
-            } else {
-                const void* s = p <= stop ? std::memchr(p, separator, static_cast<size_t>(stop - p)) : nullptr;
-                if (s == nullptr) break;
-                p = static_cast<const char*>(s) + 1;
+        const size_t want = k * block;
+        if (quoted) {
+            for (; cells < want && !c.done && c.Next(&cell); ++cells) p = text.data() + begin + c.pos;
+        } else {
+            for (size_t n = 0; cells < want && stop - p > static_cast<ptrdiff_t>(kStretch) &&
+                               cells + (n = Separators(p, kStretch, separator)) < want;) {
+                cells += n;
+                p += kStretch;
             }
+            for (; cells < want && p < stop; ++p) cells += *p == separator;
         }
-        (*at)[k] = cells == k * block ? static_cast<size_t>(p - text.data()) : end + 1;
+        (*at)[k] = cells == want ? static_cast<size_t>(p - text.data()) : end + 1;
     }
 }
 
 }  // namespace
 
 bool DelimitedReader::WavelengthColumn() {
+    // One thread follows the lines as Lines does; several find their ends
+    // at once first (a row is as long as the file has samples).
     Lines lines = rows_;
+    const std::vector<LineSpan> spans =
+        options_.threads > 1 ? SplitLines(rows_.text, rows_.pos, options_.threads) : std::vector<LineSpan>();
+    const std::string_view text = rows_.text;
     std::string_view line, cell;
-    while (lines.Next(&line)) {
+    for (size_t k = 0; options_.threads > 1 ? k < spans.size() : lines.Next(&line); ++k) {
+        if (options_.threads > 1) {
+            line = text.substr(spans[k].begin, spans[k].end - spans[k].begin);
+            ++lines.number;
+        }
         if (IsBlank(line)) continue;
         Cells c(line, separator_);
         c.Next(&cell);
@@ -158,7 +179,7 @@ bool DelimitedReader::WavelengthColumn() {
             return false;
         out_->nm.push_back(nm);
         out_->row_lines.push_back(lines.number);
-        const size_t at = static_cast<size_t>(line.data() - lines.text.data());
+        const size_t at = static_cast<size_t>(line.data() - text.data());
         starts_.push_back(at + c.pos);
         row_ends_.push_back(at + line.size());
     }
@@ -178,13 +199,10 @@ bool DelimitedReader::WavelengthBlocks() {
     // before stopped; several threads' are found first.
     std::vector<std::vector<size_t>> at(threads <= 1 ? 1 : blocks, starts_);
     if (threads > 1 && blocks > 1) {
-        const size_t per = 64;
-        RunParts(threads, (rows + per - 1) / per, [&](size_t part) {
+        RunParts(threads, rows, [&](size_t r) {
             std::vector<size_t> row(blocks);
-            for (size_t r = part * per; r < rows && r < (part + 1) * per; ++r) {
-                BlockStarts(lines_.text, starts_[r], row_ends_[r], separator_, block, blocks, &row);
-                for (size_t k = 1; k < blocks; ++k) at[k][r] = row[k];
-            }
+            BlockStarts(lines_.text, starts_[r], row_ends_[r], separator_, block, blocks, &row);
+            for (size_t k = 1; k < blocks; ++k) at[k][r] = row[k];
         });
     }
     std::vector<BlockFound> found(blocks);

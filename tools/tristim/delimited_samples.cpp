@@ -67,12 +67,12 @@ bool DelimitedReader::ReadSampleRows() {
     while (first_spectral_ < columns_ && role_[first_spectral_] < 0) ++first_spectral_;
     for (size_t c = first_spectral_; c < columns_; ++c) spectral_tail_ = spectral_tail_ && role_[c] >= 0;
     out_->scale = options_.percent ? 100 : 1;
-    if (options_.wavelengths_known) options_.wavelengths_known(*out_);
     // In pieces where no piece can tell alone what the rows before it hold:
     // every value kept, of more bytes than max_kept (each takes 2 bytes of
     // the file at least).
     const size_t rest = lines_.text.size() - std::min(lines_.pos, lines_.text.size());
     const bool pieces = options_.threads > 1 && (options_.take || rest / 2 <= options_.max_kept / sizeof(double));
+    if (!pieces && options_.wavelengths_known) options_.wavelengths_known(*out_);
     if (pieces ? !ReadSamplePieces() : !SampleRows()) return false;
     ++lines_.number;
     if (out_->samples == 0) return Fail("no data rows below the header");
@@ -168,6 +168,8 @@ bool DelimitedReader::ReadSamplePieces() {
     for (size_t i = 0; i < cut.size(); ++i) first[i + 1] = first[i] + cut[i].rows;
     const size_t total = first.back(), bands = out_->nm.size();
     if (TooMany(total * bands)) return SampleRows();  // refused at the row where the values grow too many
+    out_->samples = total;  // known before the first batch
+    if (options_.wavelengths_known) options_.wavelengths_known(*out_);
     if (!options_.take) out_->values.resize(total * bands);
     if (has_id_) out_->ids.resize(total);
     if (has_name_) out_->names.resize(total);

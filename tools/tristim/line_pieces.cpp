@@ -56,4 +56,33 @@ std::vector<LinePiece> CutLines(std::string_view text, size_t from, int line, in
     return pieces;
 }
 
+std::vector<LineSpan> SplitLines(std::string_view text, size_t from, int threads) {
+    from = std::min(from, text.size());
+    const size_t rest = text.size() - from;
+    const size_t stretch = std::max<size_t>(size_t{1} << 20, rest / (4 * static_cast<size_t>(threads)) + 1);
+    const size_t parts = (rest + stretch - 1) / stretch;
+    std::vector<std::vector<size_t>> ends(parts);  // each stretch's LFs and CRs, in order
+    RunParts(threads, parts, [&](size_t i) {
+        const char* const begin = text.data() + from + i * stretch;
+        const char* const stop = text.data() + std::min(text.size(), from + (i + 1) * stretch);
+        std::vector<size_t> lf, cr;
+        for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(stop - p)))); ++p)
+            lf.push_back(static_cast<size_t>(p - text.data()));
+        for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(stop - p)))); ++p)
+            cr.push_back(static_cast<size_t>(p - text.data()));
+        ends[i].resize(lf.size() + cr.size());
+        std::merge(lf.begin(), lf.end(), cr.begin(), cr.end(), ends[i].begin());
+    });
+    std::vector<LineSpan> lines;
+    size_t pos = from;
+    for (const std::vector<size_t>& stretch_ends : ends)
+        for (const size_t end : stretch_ends) {
+            if (end < pos) continue;  // the LF of a CRLF
+            lines.push_back({pos, end});
+            pos = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+        }
+    if (pos < text.size()) lines.push_back({pos, text.size()});
+    return lines;
+}
+
 }  // namespace tristim::cli

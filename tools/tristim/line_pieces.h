@@ -24,4 +24,12 @@ struct LinePiece {
 // small files are cut into many pieces).
 std::vector<LinePiece> CutLines(std::string_view text, size_t from, int line, int threads);
 
+// The lines of [from, text.size()) as Lines ends them, [begin, end) each
+// without its line end: the line ends looked for on the threads, a stretch
+// of the text each, for a text of few lines that are long.
+struct LineSpan {
+    size_t begin = 0, end = 0;
+};
+std::vector<LineSpan> SplitLines(std::string_view text, size_t from, int threads);
+
 }  // namespace tristim::cli

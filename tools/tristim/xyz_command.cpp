@@ -393,7 +393,12 @@ int ComputeXyz(const Options& o, OutputFile& output) {
     read.max_kept = o.max_input;
     read.threads = r.run.threads;
     if (!values_written) {
-        read.wavelengths_known = [&](const Spectra& f) { MakePlan(o, f, &r); };
+        read.wavelengths_known = [&](const Spectra& f) {
+            MakePlan(o, f, &r);
+            // Each value takes 2 bytes of the file at least.
+            const size_t most = f.samples > 0 ? f.samples : text.size() / (2 * f.bands()) + 1;
+            if (r.planned) Reserve(r.plan, most, f.samples > 0, r.run.threads, &r.results);
+        };
         read.take = [&](const Spectra& f, const Batch& batch) {
             if (r.planned) ComputeBatch(r.plan, f, batch, &r.results);
         };

@@ -92,6 +92,32 @@ bool Uncertain(const XyzPlan& plan, const Spectra& file, size_t s, const double*
 
 }  // namespace
 
+namespace {
+
+// v reserved for n, its pages taken on the threads (an 8th of a second's
+// page faults on one thread for a file of some 200,000 samples), then sized.
+template <typename T>
+void Size(std::vector<T>* v, size_t n, bool exact, int threads) {
+    v->reserve(n);
+    if (!exact) return;
+    constexpr size_t kPart = size_t{1} << 20;
+    const size_t bytes = n * sizeof(T), parts = (bytes + kPart - 1) / kPart;
+    char* const at = reinterpret_cast<char*>(v->data());
+    RunParts(threads, parts, [&](size_t i) { PrefaultForWriting(at + i * kPart, std::min(kPart, bytes - i * kPart)); });
+    v->resize(n);
+}
+
+}  // namespace
+
+void Reserve(const XyzPlan& plan, size_t samples, bool exact, int threads, XyzResults* out) {
+    Size(&out->rows, samples, exact, threads);
+    if (plan.uncertainty) {
+        Size(&out->uncertainty, samples, exact, threads);
+        Size(&out->covariances, samples, exact, threads);
+    }
+    if (plan.second != nullptr) Size(&out->second, samples, exact, threads);
+}
+
 void ComputeBatch(const XyzPlan& plan, const Spectra& file, const Batch& batch, XyzResults* out) {
     Room(plan, file, batch, out);
     const size_t bands = file.bands(), n = batch.count;

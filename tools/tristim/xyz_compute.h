@@ -63,6 +63,11 @@ struct XyzResults {
     const NamedValue* Named(size_t sample) const;
 };
 
+// Room for the results before the first batch: exactly samples of them,
+// their pages taken on the run's threads, or (not exact) up to samples, so
+// that they grow without moving (the pages taken only as they are written).
+void Reserve(const XyzPlan& plan, size_t samples, bool exact, int threads, XyzResults* out);
+
 // Every sample of the batch into *out at its index (out sized as the
 // batches come: file.samples is at least first + count).
 void ComputeBatch(const XyzPlan& plan, const Spectra& file, const Batch& batch, XyzResults* out);
