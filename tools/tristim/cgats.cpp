@@ -9,6 +9,7 @@
 
 #include "cgats_text.h"
 #include "grid.h"
+#include "line_pieces.h"
 #include "parallel.h"
 #include "number_text.h"
 #include "readers.h"
@@ -51,16 +52,51 @@ Field SpectralField(std::string_view name, std::string_view* text, double* nm) {
 class Reader {
   public:
     Reader(std::string_view text, const ReadOptions& options, Spectra* out, std::string* error)
-        : text_(text), options_(options), s_(*out), error_(*error), path_(Shown(options.shown_path)) {}
+        : text_(text), options_(options), s_(*out), error_(error), path_(Shown(options.shown_path)) {}
 
     bool Read() {
         lines_.text = text_;
         CgatsHeader h;
-        if (!ReadCgatsHeader(&lines_, path_, &h, &error_)) return false;
+        if (!ReadCgatsHeader(&lines_, path_, &h, error_)) return false;
         s_.layout = Layout::kCgats;
         if (!Fields(h) || !Keywords(h) || !Plan(h)) return false;
-        if (options_.wavelengths_known) options_.wavelengths_known(s_);
-        CgatsSets sets(&lines_, h, path_, &error_);
+        const Lines data = lines_;
+        size_t more = 0;
+        if (options_.threads <= 1 || !ReadPieces(h, &more)) {
+            Restart(data);
+            if (!ReadSets(h, &more)) return false;
+        }
+        s_.largest = largest_;
+        if (more > 0) s_.notes.push_back("the file holds " + std::to_string(more + 1) + " tables; the first is used");
+        if (underflows_ > 0)
+            s_.notes.push_back(first_underflow_ + " is too small to represent and reads as 0" +
+                               (underflows_ > 1 ? " (as do " + std::to_string(underflows_ - 1) + " more)" : ""));
+        return true;
+    }
+
+  private:
+    static constexpr size_t kBatch = 256;  // sets handed on at a time (take)
+
+    size_t bands() const { return s_.nm.size(); }
+
+    bool Fail(const std::string& message) {
+        *error_ = path_ + ": " + message;
+        return false;
+    }
+    bool Fail(int line, const std::string& message) {
+        *error_ = path_ + ":" + std::to_string(line) + ": " + message;
+        return false;
+    }
+
+    void Known() {
+        if (options_.wavelengths_known && !known_) options_.wavelengths_known(s_);
+        known_ = true;
+    }
+
+    // The sets in one pass, from lines_ on.
+    bool ReadSets(const CgatsHeader& h, size_t* more) {
+        Known();
+        CgatsSets sets(&lines_, h, path_, error_);
         std::vector<std::string_view> cells;
         std::string_view line;
         for (;;) {
@@ -75,26 +111,47 @@ class Reader {
         if (sets.Failed()) return false;
         if (s_.samples == 0) return Fail("no data sets");
         HandBatch();
-        const size_t more = sets.TablesAfter();
-        if (more > 0) s_.notes.push_back("the file holds " + std::to_string(more + 1) + " tables; the first is used");
-        if (underflows_ > 0)
-            s_.notes.push_back(first_underflow_ + " is too small to represent and reads as 0" +
-                               (underflows_ > 1 ? " (as do " + std::to_string(underflows_ - 1) + " more)" : ""));
+        *more = sets.TablesAfter();
         return true;
     }
 
-  private:
-    static constexpr size_t kBatch = 256;  // sets handed on at a time (take)
-
-    size_t bands() const { return s_.nm.size(); }
-
-    bool Fail(const std::string& message) {
-        error_ = path_ + ": " + message;
-        return false;
+    // In pieces (cgats_pieces below): n sets from lines_ on, after skip
+    // words of the set the piece before began.
+    bool PieceSets(const CgatsHeader& h, size_t skip, size_t n) {
+        CgatsSets sets(&lines_, h, path_, error_);
+        if (skip > 0 && !sets.Skip(skip)) return false;
+        std::vector<std::string_view> cells;
+        std::string_view line;
+        for (size_t k = 0; k < n; ++k) {
+            if (tail_ && sets.Line(&line) && FastSet(line)) {
+                if (!sets.TakeLine()) return false;
+            } else if (!sets.Next(&cells) || !GeneralSet(cells)) {
+                return false;
+            }
+            SetRead();
+        }
+        HandBatch();
+        return true;
     }
-    bool Fail(int line, const std::string& message) {
-        error_ = path_ + ":" + std::to_string(line) + ": " + message;
-        return false;
+
+    bool ReadPieces(const CgatsHeader& h, size_t* more);
+
+    // Back to the data's first line, nothing of the sets read.
+    void Restart(const Lines& data) {
+        lines_ = data;
+        counted_ = false;
+        next_ = batch_first_ = first_set_ = 0;
+        s_.samples = 0;
+        s_.ids.clear();
+        s_.names.clear();
+        if (batch_ == 0) s_.values.clear();
+        underflows_ = 0;
+        largest_ = 0;
+    }
+
+    void Text(std::vector<std::string>* texts, std::string_view text) {
+        if (counted_) (*texts)[next_] = text;
+        else texts->emplace_back(text);
     }
 
     // The spectral fields, in increasing wavelength, and the id and name fields.
@@ -216,8 +273,8 @@ class Reader {
         double* const row = Row();
         double largest = 0;
         if (!ReadBareRow(rest, separator_, bands(), row, &largest)) return false;
-        if (id_field_ >= 0) s_.ids.emplace_back(id);
-        if (name_field_ >= 0) s_.names.emplace_back(name);
+        if (id_field_ >= 0) Text(&s_.ids, id);
+        if (name_field_ >= 0) Text(&s_.names, name);
         if (s_.scale != 1)
             for (size_t b = 0; b < bands(); ++b) row[b] = row[b] / s_.scale;
         // Division by a positive scale keeps the order.
@@ -227,9 +284,9 @@ class Reader {
 
     bool GeneralSet(const std::vector<std::string_view>& cells) {
         double* const row = Row();
-        if (id_field_ >= 0) s_.ids.emplace_back(cells[static_cast<size_t>(id_field_)]);
-        if (name_field_ >= 0) s_.names.emplace_back(cells[static_cast<size_t>(name_field_)]);
-        const size_t set = s_.samples + 1;
+        if (id_field_ >= 0) Text(&s_.ids, cells[static_cast<size_t>(id_field_)]);
+        if (name_field_ >= 0) Text(&s_.names, cells[static_cast<size_t>(name_field_)]);
+        const size_t set = next_ + 1;
         double largest = -HUGE_VAL;
         for (size_t b = 0; b < bands(); ++b) {
             const std::string_view cell = cells[spectral_[b]];
@@ -255,45 +312,136 @@ class Reader {
         return true;
     }
 
-    // Room for the next set's values: in the batch, or after those kept.
+    // Room for the next set's values: in the batch, or among those kept.
     double* Row() {
         if (batch_ == 0) {
-            s_.values.resize((s_.samples + 1) * bands());
-            return s_.values.data() + s_.samples * bands();
+            if (!counted_) s_.values.resize((next_ + 1) * bands());
+            return s_.values.data() + next_ * bands();
         }
-        if (s_.values.size() < batch_ * bands()) s_.values.resize(batch_ * bands());
-        return s_.values.data() + (s_.samples - batch_first_) * bands();
+        if (own_.size() < batch_ * bands()) own_.resize(batch_ * bands());
+        return own_.data() + (next_ - batch_first_) * bands();
     }
 
     // After each set: the largest value so far, and a full batch handed on.
     void SetRead() {
-        s_.largest = s_.samples > 0 && !(row_largest_ > s_.largest) ? s_.largest : row_largest_;
-        ++s_.samples;
-        if (batch_ != 0 && s_.samples - batch_first_ == batch_) HandBatch();
+        largest_ = next_ > first_set_ && !(row_largest_ > largest_) ? largest_ : row_largest_;
+        ++next_;
+        if (!counted_) s_.samples = next_;
+        if (batch_ != 0 && next_ - batch_first_ == batch_) HandBatch();
     }
 
     void HandBatch() {
-        if (batch_ == 0 || s_.samples == batch_first_) return;
-        options_.take(s_, Batch{batch_first_, s_.samples - batch_first_, s_.values.data(), bands(), 1});
-        batch_first_ = s_.samples;
+        if (batch_ == 0 || next_ == batch_first_) return;
+        options_.take(s_, Batch{batch_first_, next_ - batch_first_, own_.data(), bands(), 1});
+        batch_first_ = next_;
     }
 
     std::string_view text_;
     const ReadOptions& options_;
     Spectra& s_;
-    std::string& error_;
-    const std::string path_;
+    std::string* error_;
+    std::string path_;
     Lines lines_;
     std::vector<size_t> spectral_;  // the field of each band
     long id_field_ = -1, name_field_ = -1;
     bool tail_ = false;
     char separator_ = ' ';
     size_t batch_ = 0;        // sets a batch (take); 0: every value kept
+    std::vector<double> own_;  // the batch's values
+    size_t next_ = 0;         // the set read next
     size_t batch_first_ = 0;  // the first set of the batch being read
+    size_t first_set_ = 0;    // the first set this reader reads
+    bool counted_ = false;    // the sets counted before they are read: their texts written in place
+    bool known_ = false;      // wavelengths_known called
+    double largest_ = 0;
     double row_largest_ = 0;
     size_t underflows_ = 0;
     std::string first_underflow_;
 };
+
+// The words of a piece up to END_DATA, and where that line ends the data.
+struct PieceWords {
+    size_t words = 0;
+    bool fault = false;      // a quote not closed: the one pass names it
+    bool end = false;        // END_DATA in the piece
+    size_t after = 0;        // then the position after its line,
+    int line = 0;            // and its line
+};
+
+void CountWords(std::string_view text, const LinePiece& piece, PieceWords* out) {
+    Lines lines{text.substr(0, piece.end), piece.begin, piece.line};
+    std::string_view line, word;
+    while (lines.Next(&line)) {
+        Words w(line);
+        for (bool first = true; w.Next(&word); first = false) {
+            if (first && word == "END_DATA") {
+                out->end = true;
+                out->after = lines.pos;
+                out->line = lines.number;
+                return;
+            }
+            ++out->words;
+        }
+        if (w.bad_quote) {
+            out->fault = true;
+            return;
+        }
+    }
+}
+
+// The data cut at line ends into pieces whose words are counted at once;
+// by those counts each piece reads the sets that begin in it (the rest of
+// a set the piece before began skipped, its own last set read on past its
+// end), at once. False, with nothing refused, where the counts or a piece
+// meet a fault: the one pass then names it.
+bool Reader::ReadPieces(const CgatsHeader& h, size_t* more) {
+    const size_t fields = h.fields.size();
+    const std::vector<LinePiece> cut = CutLines(text_, lines_.pos, lines_.number, options_.threads);
+    std::vector<PieceWords> counted(cut.size());
+    RunParts(options_.threads, cut.size(), [&](size_t i) { CountWords(text_, cut[i], &counted[i]); });
+    std::vector<size_t> before(1, 0);  // the words before each piece, to END_DATA
+    for (size_t i = 0; i < cut.size() && (i == 0 || !counted[i - 1].end); ++i) {
+        if (counted[i].fault) return false;
+        before.push_back(before.back() + counted[i].words);
+    }
+    const size_t pieces = before.size() - 1, words = before.back();
+    if (!counted[pieces - 1].end || words == 0 || words % fields != 0 ||
+        (h.sets >= 0 && words / fields != static_cast<size_t>(h.sets)))
+        return false;
+    const size_t sets = words / fields;
+    counted_ = true;
+    s_.samples = sets;
+    if (id_field_ >= 0) s_.ids.resize(sets);
+    if (name_field_ >= 0) s_.names.resize(sets);
+    if (batch_ == 0) s_.values.resize(sets * bands());
+    Known();
+    CgatsHeader open = h;
+    open.sets = -1;  // the count is checked
+    std::vector<Reader> readers(pieces, *this);
+    std::vector<std::string> errors(pieces);
+    std::vector<char> read(pieces);
+    RunParts(options_.threads, pieces, [&](size_t i) {
+        Reader& r = readers[i];
+        const size_t first = (before[i] + fields - 1) / fields, last = (before[i + 1] + fields - 1) / fields;
+        r.next_ = r.batch_first_ = r.first_set_ = first;
+        r.error_ = &errors[i];
+        r.lines_ = Lines{text_, cut[i].begin, cut[i].line};
+        read[i] = first == last || r.PieceSets(open, first * fields - before[i], last - first);
+    });
+    bool any = false;
+    for (size_t i = 0; i < pieces; ++i) {
+        const Reader& r = readers[i];
+        if (!read[i]) return false;
+        if (r.next_ == r.first_set_) continue;
+        largest_ = any && !(r.largest_ > largest_) ? largest_ : r.largest_;
+        any = true;
+        if (r.underflows_ > 0 && underflows_ == 0) first_underflow_ = r.first_underflow_;
+        underflows_ += r.underflows_;
+    }
+    lines_ = Lines{text_, counted[pieces - 1].after, counted[pieces - 1].line};
+    *more = CgatsSets(&lines_, h, path_, error_).TablesAfter();
+    return true;
+}
 
 }  // namespace
 

@@ -52,6 +52,8 @@ class CgatsSets {
     bool TakeLine();
     // The next set's cells, one per field. False at END_DATA or a failure.
     bool Next(std::vector<std::string_view>* cells);
+    // Passes n words (the rest of a set read elsewhere), counting no set.
+    bool Skip(size_t n);
 
     bool Failed() const { return failed_; }
     size_t Count() const { return count_; }
