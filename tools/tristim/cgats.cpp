@@ -6,6 +6,7 @@
 // not kept.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "cgats_text.h"
 #include "grid.h"
@@ -368,7 +369,31 @@ struct PieceWords {
     int line = 0;            // and its line
 };
 
+// The words of [begin, end) of a text without quotes, comments or END_DATA:
+// a word starts where a byte other than a space, tab or line end follows
+// one (or the piece's start, a line's): a loop the compiler makes wide.
+size_t BareWords(const char* p, size_t n) {
+    const auto blank = [](unsigned char c) -> unsigned { return (c == ' ') | (c == '\t') | (c == '\n') | (c == '\r'); };
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    size_t words = n > 0 && !blank(b[0]) ? 1 : 0;
+    // In runs short enough for a byte's count, which the compiler keeps wide.
+    for (size_t from = 1; from < n;) {
+        const size_t to = std::min(n, from + 255);
+        unsigned char run = 0;
+        for (size_t i = from; i < to; ++i) run = static_cast<unsigned char>(run + ((blank(b[i]) ^ 1u) & blank(b[i - 1])));
+        words += run;
+        from = to;
+    }
+    return words;
+}
+
 void CountWords(std::string_view text, const LinePiece& piece, PieceWords* out) {
+    const std::string_view bytes = text.substr(piece.begin, piece.end - piece.begin);
+    const auto has = [&](char c) { return std::memchr(bytes.data(), c, bytes.size()) != nullptr; };
+    if (!has('"') && !has('#') && bytes.find("END_DATA") == std::string_view::npos) {
+        out->words = BareWords(bytes.data(), bytes.size());
+        return;
+    }
     Lines lines{text.substr(0, piece.end), piece.begin, piece.line};
     std::string_view line, word;
     while (lines.Next(&line)) {
@@ -396,7 +421,8 @@ void CountWords(std::string_view text, const LinePiece& piece, PieceWords* out) 
 // meet a fault: the one pass then names it.
 bool Reader::ReadPieces(const CgatsHeader& h, size_t* more) {
     const size_t fields = h.fields.size();
-    const std::vector<LinePiece> cut = CutLines(text_, lines_.pos, lines_.number, options_.threads);
+    // No line is named but by the one pass: the pieces' lines are not counted.
+    const std::vector<LinePiece> cut = CutLines(text_, lines_.pos, lines_.number, options_.threads, false);
     std::vector<PieceWords> counted(cut.size());
     RunParts(options_.threads, cut.size(), [&](size_t i) { CountWords(text_, cut[i], &counted[i]); });
     std::vector<size_t> before(1, 0);  // the words before each piece, to END_DATA
@@ -425,7 +451,11 @@ bool Reader::ReadPieces(const CgatsHeader& h, size_t* more) {
         const size_t first = (before[i] + fields - 1) / fields, last = (before[i + 1] + fields - 1) / fields;
         r.next_ = r.batch_first_ = r.first_set_ = first;
         r.error_ = &errors[i];
-        r.lines_ = Lines{text_, cut[i].begin, cut[i].line};
+        // Its lines up to the piece where its last set ends (Lines looks
+        // for a CR as far as its text goes).
+        const size_t ends_in = static_cast<size_t>(
+            std::upper_bound(before.begin(), before.end(), std::max(last * fields, size_t{1}) - 1) - before.begin()) - 1;
+        r.lines_ = Lines{text_.substr(0, cut[std::min(ends_in, pieces - 1)].end), cut[i].begin, cut[i].line};
         read[i] = first == last || r.PieceSets(open, first * fields - before[i], last - first);
     });
     bool any = false;

@@ -40,7 +40,7 @@ void CountLines(std::string_view text, LinePiece* piece, int* lines) {
 
 }  // namespace
 
-std::vector<LinePiece> CutLines(std::string_view text, size_t from, int line, int threads) {
+std::vector<LinePiece> CutLines(std::string_view text, size_t from, int line, int threads, bool count) {
     std::vector<LinePiece> pieces;
     from = std::min(from, text.size());
     if (threads <= 1) return {{from, text.size(), line}};
@@ -50,6 +50,7 @@ std::vector<LinePiece> CutLines(std::string_view text, size_t from, int line, in
         pieces.push_back({begin, end, 0});
         begin = end;
     }
+    if (!count) return pieces;
     std::vector<int> ends(pieces.size());
     RunParts(threads, pieces.size(), [&](size_t i) { CountLines(text, &pieces[i], &ends[i]); });
     for (size_t i = 0; i < pieces.size(); ++i) pieces[i].line = i == 0 ? line : pieces[i - 1].line + ends[i - 1];

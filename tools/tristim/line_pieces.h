@@ -22,7 +22,9 @@ struct LinePiece {
 // and rows are counted on them (one thread's piece: neither). The size of a piece is a few per thread, at least 256 KB; the
 // environment's TRISTIM_PIECE_BYTES sets it instead (a test hook, so that
 // small files are cut into many pieces).
-std::vector<LinePiece> CutLines(std::string_view text, size_t from, int line, int threads);
+// count false: neither counted (the pieces' lines and rows left 0), where
+// no message names a line.
+std::vector<LinePiece> CutLines(std::string_view text, size_t from, int line, int threads, bool count = true);
 
 // The lines of [from, text.size()) as Lines ends them, [begin, end) each
 // without its line end: the line ends looked for on the threads, a stretch
