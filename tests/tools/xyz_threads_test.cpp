@@ -100,6 +100,7 @@ std::vector<Case> Cases() {
         {"SampleRowsTooFewCells", SampleRows(none, "99,x,0.5,0.5")},
         {"SampleRowsQuoteOpen", SampleRows(none, "99,\"x,0.5")},
         {"SampleRowsHuge", SampleRows(huge)},
+        {"SampleRowsBlankLines", SampleRows(underflows, "\n  \n\t")},
         {"WavelengthRows", WavelengthRows(none)},
         {"WavelengthRowsBadCells", WavelengthRows(bad)},
         {"WavelengthRowsUnderflows", WavelengthRows(underflows)},

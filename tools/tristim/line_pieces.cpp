@@ -27,9 +27,45 @@ size_t AfterLineEnd(std::string_view text, size_t at) {
     return text.size();
 }
 
+// The LFs of [p, p + n), and whether one is followed by what may begin a
+// blank line (an LF, a space or a tab): a loop the compiler makes wide.
+size_t LineFeeds(const unsigned char* p, size_t n, bool* blank_after) {
+    size_t feeds = n > 0 && p[n - 1] == '\n' ? 1 : 0;
+    unsigned char suspect = 0;
+    for (size_t from = 0; from + 1 < n;) {  // in runs short enough for a byte's count
+        const size_t to = std::min(n - 1, from + 255);
+        unsigned char run = 0;
+        for (size_t i = from; i < to; ++i) {
+            const unsigned char lf = p[i] == '\n', next = p[i + 1];
+            run = static_cast<unsigned char>(run + lf);
+            suspect |= lf & ((next == '\n') | (next == ' ') | (next == '\t'));
+        }
+        feeds += run;
+        from = to;
+    }
+    *blank_after = suspect != 0;
+    return feeds;
+}
+
 // The lines of piece [begin, end) and those of them not blank, as Lines
-// and IsBlank tell them.
+// and IsBlank tell them: counted wide where the piece holds no CR and no
+// line that may be blank, else line by line.
 void CountLines(std::string_view text, LinePiece* piece, int* lines) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data() + piece->begin);
+    const size_t n = piece->end - piece->begin;
+    bool blank_after = true;
+    if (n > 0 && std::memchr(p, '\r', n) == nullptr && p[0] != ' ' && p[0] != '\t' && p[0] != '\n') {
+        const size_t feeds = LineFeeds(p, n, &blank_after);
+        size_t after = n;  // the last line without its LF, if any: where it starts
+        while (after > 0 && p[after - 1] != '\n') --after;
+        const bool blank_last = after < n && IsBlank(std::string_view(reinterpret_cast<const char*>(p) + after, n - after));
+        if (!blank_after && !blank_last) {
+            const size_t last = p[n - 1] == '\n' ? 0 : 1;  // a last line without its LF
+            piece->rows = feeds + last;
+            *lines = static_cast<int>(feeds + last);
+            return;
+        }
+    }
     Lines l{text.substr(0, piece->end), piece->begin, 0};
     std::string_view line;
     size_t rows = 0;
