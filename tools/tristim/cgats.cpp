@@ -372,17 +372,24 @@ struct PieceWords {
 // The words of [begin, end) of a text without quotes, comments or END_DATA:
 // a word starts where a byte other than a space, tab or line end follows
 // one (or the piece's start, a line's): a loop the compiler makes wide.
+unsigned char Blank(unsigned char c) {
+    // A sum of bytes, which the compiler keeps wide (an or of the tests it
+    // makes a test of bits in a 64-bit word, which it does not).
+    const auto is = [c](char k) { return static_cast<unsigned char>(c == static_cast<unsigned char>(k)); };
+    return static_cast<unsigned char>(is(' ') + is('\t') + is('\n') + is('\r'));
+}
+
 size_t BareWords(const char* p, size_t n) {
-    const auto blank = [](unsigned char c) -> unsigned { return (c == ' ') | (c == '\t') | (c == '\n') | (c == '\r'); };
     const auto* b = reinterpret_cast<const unsigned char*>(p);
-    size_t words = n > 0 && !blank(b[0]) ? 1 : 0;
-    // In runs short enough for a byte's count, which the compiler keeps wide.
-    for (size_t from = 1; from < n;) {
-        const size_t to = std::min(n, from + 255);
+    size_t words = n > 0 && !Blank(b[0]) ? 1 : 0;
+    for (size_t from = 1; from < n;) {  // in runs short enough for a byte's count
+        const size_t m = std::min<size_t>(n - from, 255);
+        const unsigned char* const here = b + from;
+        const unsigned char* const before = here - 1;
         unsigned char run = 0;
-        for (size_t i = from; i < to; ++i) run = static_cast<unsigned char>(run + ((blank(b[i]) ^ 1u) & blank(b[i - 1])));
+        for (size_t k = 0; k < m; ++k) run = static_cast<unsigned char>(run + (Blank(before[k]) & (Blank(here[k]) ^ 1)));
         words += run;
-        from = to;
+        from += m;
     }
     return words;
 }
