@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -80,56 +81,48 @@ void CheckNumber(std::string_view text) {
         Check(r == NumberRead::kOk, "from_chars reads a number that ParseNumber refuses");
 }
 
-// Read again with weights to sum as the rows come: the same outcome, and
-// where the rows were summed, the sums of every value kept (each sample's
-// X, Y, Z over the weights' wavelengths in their order, the nearest band
-// outside the data) to the bit. Off the weights' wavelengths each sample
-// goes to sum_sample, here sums of its values by weights of their index.
-double IndexWeight(int k, size_t b) { return k == 0 ? 1.0 / (b + 3) : k == 1 ? 0.25 + b * 0.0625 : b % 2 ? 1e-3 * b : 7.5; }
-
-void CheckSummed(const std::string& text, const ReadOptions& options, bool whole_ok, const Spectra& whole) {
-    static const struct Weights {
-        double x[43], y[43], z[43];
-        Weights() {
-            for (int i = 0; i < 43; ++i) {
-                x[i] = 1.0 / (i + 3);
-                y[i] = 0.25 + i * 0.0625;
-                z[i] = i % 2 ? 1e-3 * i : 7.5;
+// Read again in batches (take), on one thread and on three with tiny
+// pieces: the same outcome, the wavelengths known before the first batch,
+// every sample in exactly one batch, and its values to the bit those kept.
+void CheckBatches(const std::string& text, const ReadOptions& options, bool whole_ok, const Spectra& whole) {
+    static const bool cut_small = setenv("TRISTIM_PIECE_BYTES", "64", 0) == 0 && setenv("TRISTIM_PART_SAMPLES", "2", 0) == 0;
+    (void)cut_small;
+    for (const int threads : {1, 3}) {
+        ReadOptions batches = options;
+        batches.threads = threads;
+        std::mutex guard;
+        bool known = false, before = true;
+        std::vector<int> seen;
+        std::vector<double> values;
+        batches.wavelengths_known = [&](const Spectra&) { known = true; };
+        batches.take = [&](const Spectra& file, const Batch& b) {
+            std::lock_guard<std::mutex> lock(guard);
+            before = before && known;
+            Check(b.first + b.count <= file.samples || threads == 1, "a batch past the samples known");
+            if (seen.size() < b.first + b.count) {
+                seen.resize(b.first + b.count);
+                values.resize((b.first + b.count) * file.bands());
+            }
+            for (size_t i = 0; i < b.count; ++i) {
+                ++seen[b.first + i];
+                for (size_t k = 0; k < file.bands(); ++k)
+                    values[(b.first + i) * file.bands() + k] = b.Sample(i)[k * b.band_stride];
+            }
+        };
+        Spectra read;
+        std::string error;
+        const bool ok = ReadSpectra(text, batches, &read, &error);
+        Check(ok == whole_ok, "reading in batches changes whether the file is read");
+        if (!ok) continue;
+        Check(before, "a batch before the wavelengths");
+        Check(read.samples == whole.samples && seen.size() == whole.samples, "batches: not every sample");
+        for (size_t s = 0; s < whole.samples; ++s) {
+            Check(seen[s] == 1, "a sample in more than one batch");
+            for (size_t k = 0; k < whole.bands(); ++k) {
+                const double a = whole.At(s, k), b = values[s * whole.bands() + k];
+                Check(std::memcmp(&a, &b, sizeof a) == 0, "values of the batches differ from those kept");
             }
         }
-    } weights;
-    const RowWeights with = {360, 10, 780, weights.x, weights.y, weights.z};
-    ReadOptions summing = options;
-    summing.sum_with = &with;
-    summing.sum_sample = [](const Spectra& file, const double* values, double* xyz) {
-        for (int k = 0; k < 3; ++k) {
-            xyz[k] = 0;
-            for (size_t b = 0; b < file.bands(); ++b) xyz[k] = xyz[k] + values[b] * IndexWeight(k, b);
-        }
-    };
-    Spectra summed;
-    std::string error;
-    const bool ok = ReadSpectra(text, summing, &summed, &error);
-    Check(ok == whole_ok, "summing as read changes whether the file is read");
-    if (!ok || !summed.summed) return;
-    Check(summed.samples == whole.samples && summed.sums.size() == 3 * whole.samples, "summed: not 3 sums a sample");
-    const bool direct = !PlanGrid(whole.nm, Interpolation::kAuto, 360, 10, 780).interpolates;
-    const std::vector<size_t> bands = DirectBands(whole.nm, 360, 10, 780);
-    for (size_t s = 0; s < whole.samples && !direct; ++s) {
-        double sum[3] = {0, 0, 0};
-        for (int k = 0; k < 3; ++k)
-            for (size_t b = 0; b < whole.bands(); ++b) sum[k] = sum[k] + whole.At(s, b) * IndexWeight(k, b);
-        Check(std::memcmp(sum, &summed.sums[3 * s], sizeof sum) == 0, "values a sample at a time differ from those kept");
-    }
-    for (size_t s = 0; s < whole.samples && direct; ++s) {
-        double sum[3] = {0, 0, 0};
-        for (size_t i = 0; i < bands.size(); ++i) {
-            const double r = whole.At(s, bands[i]);
-            sum[0] = sum[0] + r * weights.x[i];
-            sum[1] = sum[1] + r * weights.y[i];
-            sum[2] = sum[2] + r * weights.z[i];
-        }
-        Check(std::memcmp(sum, &summed.sums[3 * s], sizeof sum) == 0, "sums as read differ from sums of the values");
     }
 }
 
@@ -208,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Spectra spectra;
     std::string error;
     const bool ok = ReadSpectra(text, options, &spectra, &error);
-    CheckSummed(text, options, ok, spectra);
+    CheckBatches(text, options, ok, spectra);
     // The text the readers read: the spaced variants below are made of it,
     // not of UTF-16's bytes.
     std::string converted, decode_error;

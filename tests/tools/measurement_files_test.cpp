@@ -542,6 +542,37 @@ TEST(BigCgats, TakesNoMoreThanTwiceTheFile) {
 #endif
 }
 
+// A big file with a wavelength per row is read in blocks of sample columns
+// and computed as each block is read, on one thread or several: within
+// twice the file (which it maps) and the program's own.
+TEST(BigWavelengthRows, TakesNoMoreThanTwiceTheFileOnOneThreadOrEight) {
+    constexpr int kSamples = 200000;
+    std::string t = "nm";
+    t.reserve(static_cast<size_t>(kSamples) * 41 * 8);
+    for (int s = 0; s < kSamples; ++s) t += ",s" + std::to_string(s);
+    t += "\n";
+    char cell[16];
+    for (int nm = 380; nm <= 780; nm += 10) {
+        t += std::to_string(nm);
+        for (int s = 0; s < kSamples; ++s) {
+            std::snprintf(cell, sizeof cell, ",0.%04d", (s * 7919 + nm * 104729) % 10000);
+            t += cell;
+        }
+        t += "\n";
+    }
+    const std::string path = WriteFixture("big-rows.csv", t);
+    [[maybe_unused]] const long file_kb = static_cast<long>(t.size() / 1024);  // unused under the sanitizers
+    t = std::string();
+    for (const char* threads : {"1", "8"}) {
+        const Output run = Tristim(Xyz(path, {"--csv", "--threads", threads}));
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.out.find("\ns199999,"), std::string::npos) << threads;
+#if !defined(TRISTIM_SANITIZED)
+        EXPECT_LT(run.max_rss_kb, 2 * file_kb + 32 * 1024) << "--threads " << threads << ": file " << file_kb << " kB";
+#endif
+    }
+}
+
 TEST(JsonOutput, IsADocumentARealParserReads) {
     const std::string input = WriteFixture("names.csv", "nm,\"quote \"\"q\"\" \\ back\",plain\n380,0.5,0.25\n780,0.5,0.25\n");
     const Output csv = Tristim(Xyz(input, {"--csv"}));

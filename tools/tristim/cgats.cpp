@@ -2,18 +2,20 @@
 // the header through ReadCgatsHeader, then the sets as they come. Spectral
 // fields are SPEC_<nm>, nm<nm> or SPECTRAL_<nm>; SAMPLE_ID and SAMPLE_NAME are
 // carried through; SPECTRAL_NORM gives the scale (100: percent). With
-// ReadOptions::sum_with and the spectral fields on the weights' wavelengths,
-// the sets are summed a few at a time and their values not kept.
+// ReadOptions::take the sets are handed on a batch at a time and their values
+// not kept.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "cgats_text.h"
 #include "grid.h"
+#include "line_pieces.h"
+#include "parallel.h"
 #include "number_text.h"
 #include "readers.h"
 #include "text.h"
 #include "tokens.h"
-#include "tristimulus_sum.h"
 
 namespace tristim::cli {
 // CGATS lines keep their CR: it is trimmed with the spaces.
@@ -51,15 +53,51 @@ Field SpectralField(std::string_view name, std::string_view* text, double* nm) {
 class Reader {
   public:
     Reader(std::string_view text, const ReadOptions& options, Spectra* out, std::string* error)
-        : text_(text), options_(options), s_(*out), error_(*error), path_(Shown(options.shown_path)) {}
+        : text_(text), options_(options), s_(*out), error_(error), path_(Shown(options.shown_path)) {}
 
     bool Read() {
         lines_.text = text_;
         CgatsHeader h;
-        if (!ReadCgatsHeader(&lines_, path_, &h, &error_)) return false;
+        if (!ReadCgatsHeader(&lines_, path_, &h, error_)) return false;
         s_.layout = Layout::kCgats;
         if (!Fields(h) || !Keywords(h) || !Plan(h)) return false;
-        CgatsSets sets(&lines_, h, path_, &error_);
+        const Lines data = lines_;
+        size_t more = 0;
+        if (options_.threads <= 1 || !ReadPieces(h, &more)) {
+            Restart(data);
+            if (!ReadSets(h, &more)) return false;
+        }
+        s_.largest = largest_;
+        if (more > 0) s_.notes.push_back("the file holds " + std::to_string(more + 1) + " tables; the first is used");
+        if (underflows_ > 0)
+            s_.notes.push_back(first_underflow_ + " is too small to represent and reads as 0" +
+                               (underflows_ > 1 ? " (as do " + std::to_string(underflows_ - 1) + " more)" : ""));
+        return true;
+    }
+
+  private:
+    static constexpr size_t kBatch = 256;  // sets handed on at a time (take)
+
+    size_t bands() const { return s_.nm.size(); }
+
+    bool Fail(const std::string& message) {
+        *error_ = path_ + ": " + message;
+        return false;
+    }
+    bool Fail(int line, const std::string& message) {
+        *error_ = path_ + ":" + std::to_string(line) + ": " + message;
+        return false;
+    }
+
+    void Known() {
+        if (options_.wavelengths_known && !known_) options_.wavelengths_known(s_);
+        known_ = true;
+    }
+
+    // The sets in one pass, from lines_ on.
+    bool ReadSets(const CgatsHeader& h, size_t* more) {
+        Known();
+        CgatsSets sets(&lines_, h, path_, error_);
         std::vector<std::string_view> cells;
         std::string_view line;
         for (;;) {
@@ -73,28 +111,48 @@ class Reader {
         }
         if (sets.Failed()) return false;
         if (s_.samples == 0) return Fail("no data sets");
-        if (weights_ != nullptr && !by_set_ && s_.values.size() < kBatch * bands()) SumSets();
-        s_.summed = weights_ != nullptr;
-        const size_t more = sets.TablesAfter();
-        if (more > 0) s_.notes.push_back("the file holds " + std::to_string(more + 1) + " tables; the first is used");
-        if (underflows_ > 0)
-            s_.notes.push_back(first_underflow_ + " is too small to represent and reads as 0" +
-                               (underflows_ > 1 ? " (as do " + std::to_string(underflows_ - 1) + " more)" : ""));
+        HandBatch();
+        *more = sets.TablesAfter();
         return true;
     }
 
-  private:
-    static constexpr size_t kBatch = 8;  // sets kept at a time when summing
-
-    size_t bands() const { return s_.nm.size(); }
-
-    bool Fail(const std::string& message) {
-        error_ = path_ + ": " + message;
-        return false;
+    // In pieces (cgats_pieces below): n sets from lines_ on, after skip
+    // words of the set the piece before began.
+    bool PieceSets(const CgatsHeader& h, size_t skip, size_t n) {
+        CgatsSets sets(&lines_, h, path_, error_);
+        if (skip > 0 && !sets.Skip(skip)) return false;
+        std::vector<std::string_view> cells;
+        std::string_view line;
+        for (size_t k = 0; k < n; ++k) {
+            if (tail_ && sets.Line(&line) && FastSet(line)) {
+                if (!sets.TakeLine()) return false;
+            } else if (!sets.Next(&cells) || !GeneralSet(cells)) {
+                return false;
+            }
+            SetRead();
+        }
+        HandBatch();
+        return true;
     }
-    bool Fail(int line, const std::string& message) {
-        error_ = path_ + ":" + std::to_string(line) + ": " + message;
-        return false;
+
+    bool ReadPieces(const CgatsHeader& h, size_t* more);
+
+    // Back to the data's first line, nothing of the sets read.
+    void Restart(const Lines& data) {
+        lines_ = data;
+        counted_ = false;
+        next_ = batch_first_ = first_set_ = 0;
+        s_.samples = 0;
+        s_.ids.clear();
+        s_.names.clear();
+        if (batch_ == 0) s_.values.clear();
+        underflows_ = 0;
+        largest_ = 0;
+    }
+
+    void Text(std::vector<std::string>* texts, std::string_view text) {
+        if (counted_) (*texts)[next_] = text;
+        else texts->emplace_back(text);
     }
 
     // The spectral fields, in increasing wavelength, and the id and name fields.
@@ -178,22 +236,11 @@ class Reader {
             return Fail("NUMBER_OF_SETS " + std::to_string(count) + " with " + std::to_string(bands()) +
                         " spectral fields is more values than a file of " + std::to_string(text_.size()) +
                         " bytes holds");
-        // Summing needs the fields on the weights' wavelengths (those the
-        // fields pick, where the caller chooses); off them each set goes to
-        // the caller's sum_sample, and without it every value is kept.
-        weights_ = options_.sum_with;
-        if (weights_ != nullptr && options_.choose_weights) weights_ = options_.choose_weights(s_.nm);
-        if (weights_ != nullptr &&
-            !PlanGrid(s_.nm, Interpolation::kAuto, weights_->first_nm, weights_->step_nm, weights_->last_nm).interpolates)
-            direct_ = DirectBands(s_.nm, weights_->first_nm, weights_->step_nm, weights_->last_nm);
-        else if (weights_ != nullptr && options_.sum_sample)
-            by_set_ = true;
-        else
-            weights_ = nullptr;
-        const size_t values = weights_ != nullptr ? kBatch * bands() : count * bands();
+        const bool take = static_cast<bool>(options_.take);
+        batch_ = take ? SamplesPerPart(kBatch) : 0;
+        const size_t values = take ? batch_ * bands() : count * bands();
         s_.values.reserve(values);
         PrefaultForWriting(s_.values.data(), values * sizeof(double));
-        if (weights_ != nullptr && count <= text_.size() / 8) s_.sums.reserve(3 * count);
         // A text a set, where that takes no more memory than the file.
         if (count * sizeof(std::string) <= text_.size()) {
             if (id_field_ >= 0) s_.ids.reserve(count);
@@ -224,28 +271,23 @@ class Reader {
             separator_ = rest[at];
         }
         while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.remove_suffix(1);
-        Room();
-        const size_t kept = s_.values.size();
-        s_.values.resize(kept + bands());
+        double* const row = Row();
         double largest = 0;
-        if (!ReadBareRow(rest, separator_, bands(), s_.values.data() + kept, &largest)) {
-            s_.values.resize(kept);
-            return false;
-        }
-        if (id_field_ >= 0) s_.ids.emplace_back(id);
-        if (name_field_ >= 0) s_.names.emplace_back(name);
+        if (!ReadBareRow(rest, separator_, bands(), row, &largest)) return false;
+        if (id_field_ >= 0) Text(&s_.ids, id);
+        if (name_field_ >= 0) Text(&s_.names, name);
         if (s_.scale != 1)
-            for (size_t b = kept; b < kept + bands(); ++b) s_.values[b] = s_.values[b] / s_.scale;
+            for (size_t b = 0; b < bands(); ++b) row[b] = row[b] / s_.scale;
         // Division by a positive scale keeps the order.
         row_largest_ = largest / s_.scale;
         return true;
     }
 
     bool GeneralSet(const std::vector<std::string_view>& cells) {
-        Room();
-        if (id_field_ >= 0) s_.ids.emplace_back(cells[static_cast<size_t>(id_field_)]);
-        if (name_field_ >= 0) s_.names.emplace_back(cells[static_cast<size_t>(name_field_)]);
-        const size_t set = s_.samples + 1;
+        double* const row = Row();
+        if (id_field_ >= 0) Text(&s_.ids, cells[static_cast<size_t>(id_field_)]);
+        if (name_field_ >= 0) Text(&s_.names, cells[static_cast<size_t>(name_field_)]);
+        const size_t set = next_ + 1;
         double largest = -HUGE_VAL;
         for (size_t b = 0; b < bands(); ++b) {
             const std::string_view cell = cells[spectral_[b]];
@@ -264,56 +306,179 @@ class Reader {
                 return Fail("set " + std::to_string(set) + ", field " + s_.cell_fields[b] + ": '" + ShownCell(cell) +
                             "' is not a finite number");
             }
-            s_.values.push_back(v / s_.scale);
-            largest = s_.values.back() > largest ? s_.values.back() : largest;
+            row[b] = v / s_.scale;
+            largest = row[b] > largest ? row[b] : largest;
         }
         row_largest_ = largest;
         return true;
     }
 
-    // After each set: the largest value so far, and a batch of sets summed.
-    void SetRead() {
-        s_.largest = s_.samples > 0 && !(row_largest_ > s_.largest) ? s_.largest : row_largest_;
-        ++s_.samples;
-        if (by_set_) {
-            s_.sums.resize(s_.sums.size() + 3);
-            options_.sum_sample(s_, s_.values.data(), s_.sums.data() + s_.sums.size() - 3);
-        } else if (weights_ != nullptr && s_.values.size() == kBatch * bands()) {
-            SumSets();
+    // Room for the next set's values: in the batch, or among those kept.
+    double* Row() {
+        if (batch_ == 0) {
+            if (!counted_) s_.values.resize((next_ + 1) * bands());
+            return s_.values.data() + next_ * bands();
         }
+        if (own_.size() < batch_ * bands()) own_.resize(batch_ * bands());
+        return own_.data() + (next_ - batch_first_) * bands();
     }
 
-    // Summing: a batch summed (or, off the weights' wavelengths, a set)
-    // makes room for the next (the last stays, which the reflectance check
-    // reads).
-    void Room() {
-        if (weights_ != nullptr && s_.values.size() == (by_set_ ? 1 : kBatch) * bands()) s_.values.clear();
+    // After each set: the largest value so far, and a full batch handed on.
+    void SetRead() {
+        largest_ = next_ > first_set_ && !(row_largest_ > largest_) ? largest_ : row_largest_;
+        ++next_;
+        if (!counted_) s_.samples = next_;
+        if (batch_ != 0 && next_ - batch_first_ == batch_) HandBatch();
     }
 
-    void SumSets() {
-        const size_t sets = s_.values.size() / bands(), first = s_.sums.size();
-        s_.sums.resize(first + 3 * sets);
-        AddTristimulus({s_.values.data(), bands(), 1, direct_.data()}, sets, weights_->x, weights_->y, weights_->z,
-                       direct_.size(), s_.sums.data() + first);
+    void HandBatch() {
+        if (batch_ == 0 || next_ == batch_first_) return;
+        options_.take(s_, Batch{batch_first_, next_ - batch_first_, own_.data(), bands(), 1});
+        batch_first_ = next_;
     }
 
     std::string_view text_;
     const ReadOptions& options_;
     Spectra& s_;
-    std::string& error_;
-    const std::string path_;
+    std::string* error_;
+    std::string path_;
     Lines lines_;
     std::vector<size_t> spectral_;  // the field of each band
     long id_field_ = -1, name_field_ = -1;
     bool tail_ = false;
     char separator_ = ' ';
-    const RowWeights* weights_ = nullptr;  // summing as the sets come; null: every value kept
-    bool by_set_ = false;                  // off the weights' wavelengths: each set to options_.sum_sample
-    std::vector<size_t> direct_;           // summing: the band of each of the weights' wavelengths
+    size_t batch_ = 0;        // sets a batch (take); 0: every value kept
+    std::vector<double> own_;  // the batch's values
+    size_t next_ = 0;         // the set read next
+    size_t batch_first_ = 0;  // the first set of the batch being read
+    size_t first_set_ = 0;    // the first set this reader reads
+    bool counted_ = false;    // the sets counted before they are read: their texts written in place
+    bool known_ = false;      // wavelengths_known called
+    double largest_ = 0;
     double row_largest_ = 0;
     size_t underflows_ = 0;
     std::string first_underflow_;
 };
+
+// The words of a piece up to END_DATA, and where that line ends the data.
+struct PieceWords {
+    size_t words = 0;
+    bool fault = false;      // a quote not closed: the one pass names it
+    bool end = false;        // END_DATA in the piece
+    size_t after = 0;        // then the position after its line,
+    int line = 0;            // and its line
+};
+
+// The words of [begin, end) of a text without quotes, comments or END_DATA:
+// a word starts where a byte other than a space, tab or line end follows
+// one (or the piece's start, a line's): a loop the compiler makes wide.
+unsigned char Blank(unsigned char c) {
+    // A sum of bytes, which the compiler keeps wide (an or of the tests it
+    // makes a test of bits in a 64-bit word, which it does not).
+    const auto is = [c](char k) { return static_cast<unsigned char>(c == static_cast<unsigned char>(k)); };
+    return static_cast<unsigned char>(is(' ') + is('\t') + is('\n') + is('\r'));
+}
+
+size_t BareWords(const char* p, size_t n) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    size_t words = n > 0 && !Blank(b[0]) ? 1 : 0;
+    for (size_t from = 1; from < n;) {  // in runs short enough for a byte's count
+        const size_t m = std::min<size_t>(n - from, 255);
+        const unsigned char* const here = b + from;
+        const unsigned char* const before = here - 1;
+        unsigned char run = 0;
+        for (size_t k = 0; k < m; ++k) run = static_cast<unsigned char>(run + (Blank(before[k]) & (Blank(here[k]) ^ 1)));
+        words += run;
+        from += m;
+    }
+    return words;
+}
+
+void CountWords(std::string_view text, const LinePiece& piece, PieceWords* out) {
+    const std::string_view bytes = text.substr(piece.begin, piece.end - piece.begin);
+    const auto has = [&](char c) { return std::memchr(bytes.data(), c, bytes.size()) != nullptr; };
+    if (!has('"') && !has('#') && bytes.find("END_DATA") == std::string_view::npos) {
+        out->words = BareWords(bytes.data(), bytes.size());
+        return;
+    }
+    Lines lines{text.substr(0, piece.end), piece.begin, piece.line};
+    std::string_view line, word;
+    while (lines.Next(&line)) {
+        Words w(line);
+        for (bool first = true; w.Next(&word); first = false) {
+            if (first && word == "END_DATA") {
+                out->end = true;
+                out->after = lines.pos;
+                out->line = lines.number;
+                return;
+            }
+            ++out->words;
+        }
+        if (w.bad_quote) {
+            out->fault = true;
+            return;
+        }
+    }
+}
+
+// The data cut at line ends into pieces whose words are counted at once;
+// by those counts each piece reads the sets that begin in it (the rest of
+// a set the piece before began skipped, its own last set read on past its
+// end), at once. False, with nothing refused, where the counts or a piece
+// meet a fault: the one pass then names it.
+bool Reader::ReadPieces(const CgatsHeader& h, size_t* more) {
+    const size_t fields = h.fields.size();
+    // No line is named but by the one pass: the pieces' lines are not counted.
+    const std::vector<LinePiece> cut = CutLines(text_, lines_.pos, lines_.number, options_.threads, false);
+    std::vector<PieceWords> counted(cut.size());
+    RunParts(options_.threads, cut.size(), [&](size_t i) { CountWords(text_, cut[i], &counted[i]); });
+    std::vector<size_t> before(1, 0);  // the words before each piece, to END_DATA
+    for (size_t i = 0; i < cut.size() && (i == 0 || !counted[i - 1].end); ++i) {
+        if (counted[i].fault) return false;
+        before.push_back(before.back() + counted[i].words);
+    }
+    const size_t pieces = before.size() - 1, words = before.back();
+    if (!counted[pieces - 1].end || words == 0 || words % fields != 0 ||
+        (h.sets >= 0 && words / fields != static_cast<size_t>(h.sets)))
+        return false;
+    const size_t sets = words / fields;
+    counted_ = true;
+    s_.samples = sets;
+    if (id_field_ >= 0) s_.ids.resize(sets);
+    if (name_field_ >= 0) s_.names.resize(sets);
+    if (batch_ == 0) s_.values.resize(sets * bands());
+    Known();
+    CgatsHeader open = h;
+    open.sets = -1;  // the count is checked
+    std::vector<Reader> readers(pieces, *this);
+    std::vector<std::string> errors(pieces);
+    std::vector<char> read(pieces);
+    RunParts(options_.threads, pieces, [&](size_t i) {
+        Reader& r = readers[i];
+        const size_t first = (before[i] + fields - 1) / fields, last = (before[i + 1] + fields - 1) / fields;
+        r.next_ = r.batch_first_ = r.first_set_ = first;
+        r.error_ = &errors[i];
+        // Its lines up to the piece where its last set ends (Lines looks
+        // for a CR as far as its text goes).
+        const size_t ends_in = static_cast<size_t>(
+            std::upper_bound(before.begin(), before.end(), std::max(last * fields, size_t{1}) - 1) - before.begin()) - 1;
+        r.lines_ = Lines{text_.substr(0, cut[std::min(ends_in, pieces - 1)].end), cut[i].begin, cut[i].line};
+        read[i] = first == last || r.PieceSets(open, first * fields - before[i], last - first);
+    });
+    bool any = false;
+    for (size_t i = 0; i < pieces; ++i) {
+        const Reader& r = readers[i];
+        if (!read[i]) return false;
+        if (r.next_ == r.first_set_) continue;
+        largest_ = any && !(r.largest_ > largest_) ? largest_ : r.largest_;
+        any = true;
+        if (r.underflows_ > 0 && underflows_ == 0) first_underflow_ = r.first_underflow_;
+        underflows_ += r.underflows_;
+    }
+    lines_ = Lines{text_, counted[pieces - 1].after, counted[pieces - 1].line};
+    *more = CgatsSets(&lines_, h, path_, error_).TablesAfter();
+    return true;
+}
 
 }  // namespace
 

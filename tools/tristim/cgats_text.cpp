@@ -184,6 +184,20 @@ bool CgatsSets::Next(std::vector<std::string_view>* cells) {
     return fields_ > 0 && Counted();
 }
 
+bool CgatsSets::Skip(size_t n) {
+    for (size_t had = 0; had < n;) {
+        std::string_view word;
+        if (words_.Next(&word)) {
+            fresh_ = false;
+            ++had;
+            continue;
+        }
+        if (words_.bad_quote) return Fail("a quote is not closed", lines_.number);
+        if (!Load(had)) return false;
+    }
+    return true;
+}
+
 size_t CgatsSets::TablesAfter() {
     size_t tables = 0;
     std::string_view line, word;

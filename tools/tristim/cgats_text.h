@@ -52,6 +52,8 @@ class CgatsSets {
     bool TakeLine();
     // The next set's cells, one per field. False at END_DATA or a failure.
     bool Next(std::vector<std::string_view>* cells);
+    // Passes n words (the rest of a set read elsewhere), counting no set.
+    bool Skip(size_t n);
 
     // Where the next set starts, and the walk taken up there again (over
     // the same text, from another Lines): a writer may start at any set.

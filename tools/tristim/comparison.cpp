@@ -121,8 +121,17 @@ std::string ReferencePath(const std::string& given, std::string* key) {
     return given.substr(0, colon);
 }
 
+Options SecondLight(const Options& o) {
+    Options under = o;
+    under.illuminant = o.compare.also_under;
+    under.illuminant_f12 = o.compare.also_under_f12;
+    under.illuminant_file.clear();
+    return under;
+}
+
 void PrepareComparison(const Options& o, const WeightTable& w, const Spectra& file, const GridPlan& plan,
-                      const std::vector<SampleResult>& rows, const std::string& shown, Comparison* c) {
+                       const std::vector<SampleResult>& rows, const std::string& shown, const SecondLabs& second,
+                       Comparison* c) {
     const CompareOptions& co = o.compare;
     c->options = &co;
     std::vector<Lab> labs;
@@ -169,18 +178,16 @@ void PrepareComparison(const Options& o, const WeightTable& w, const Spectra& fi
         if (!std::isfinite(FormulaValue(Formula::kDe00, itself) + FormulaValue(Formula::kCmc, itself)))
             InputError(TooLarge(other_shown, other, standard));
     }
-    if (c->Under2()) {  // resolved and weighted as --illuminant is, at the run's pitch
-        Options under = o;
-        under.illuminant = co.also_under;
-        under.illuminant_f12 = co.also_under_f12;
-        under.illuminant_file.clear();
-        WeightTable w2;
-        GetWeights(under, &w2);
+    if (c->Under2()) {  // computed with the samples, as they were read
+        if (second.failed) std::rethrow_exception(second.failed);
+        const WeightTable& w2 = *second.w;
         c->second_name = IlluminantName(co.also_under, o.pitch);
-        c->second_shown = IlluminantShown(under);
+        c->second_shown = IlluminantShown(SecondLight(o));
         c->second.resize(rows.size());
-        for (size_t s = 0; s < rows.size(); ++s) c->second[s].lab = LabOf(XyzOfSample(file, plan, s, w2, &y, &r), w2.white);
-        c->second_reference = LabOf(XyzOfSample(*standard_file, *standard_plan, standard, w2, &y, &r), w2.white);
+        for (size_t s = 0; s < rows.size(); ++s) c->second[s].lab = (*second.labs)[s];
+        c->second_reference = standard_file == &file
+                                  ? (*second.labs)[standard]
+                                  : LabOf(XyzOfSample(*standard_file, *standard_plan, standard, w2, &y, &r), w2.white);
     }
     CompareAll(labs, c, o.threads);
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -104,12 +105,26 @@ struct SampleResult;
 // *key, untouched where none is).
 std::string ReferencePath(const std::string& given, std::string* key);
 
+// The options of --also-under's light source: resolved and weighted as
+// --illuminant is, at the run's pitch.
+Options SecondLight(const Options& o);
+
+// With --also-under: the second light source's weights (or the refusal
+// that fetching them met, which waits its turn) and every sample's
+// L*a*b* under them.
+struct SecondLabs {
+    const WeightTable* w = nullptr;
+    std::exception_ptr failed;
+    const std::vector<Lab>* labs = nullptr;
+};
+
 // Finds the standard the options name (in the run's file, in a file of its
 // own read with the run's weights, or as L*a*b*), computes every sample
 // against it and, with --also-under, under the second light source too.
 // Throws a Refusal where it cannot.
 void PrepareComparison(const Options& o, const WeightTable& w, const Spectra& file, const GridPlan& plan,
-                      const std::vector<SampleResult>& rows, const std::string& shown, Comparison* c);
+                       const std::vector<SampleResult>& rows, const std::string& shown, const SecondLabs& second,
+                       Comparison* c);
 
 struct XyzCovariance;
 

@@ -17,15 +17,21 @@
 #include "readers.h"
 #include "text.h"
 #include "tokens.h"
-#include "tristimulus_sum.h"
 
 namespace tristim::cli {
+
+// count cells from the start of rest on (count > 0), bare numbers with one separator between
+// them (as ReadBareRow reads a row), into out, the largest of them (the
+// first of equals) into *largest and the end of the last (its separator, or
+// rest's end) into *stop; false where a cell is no such number or the row ends too
+// soon.
+bool ReadBareCells(std::string_view rest, char separator, size_t count, double* out, double* largest,
+                   const char** stop);
 
 class DelimitedReader {
   public:
     DelimitedReader(std::string_view text, const ReadOptions& options, Spectra* out, std::string* error)
         : options_(options), out_(out), error_(error) {
-        weights_ = options.sum_with;
         if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.remove_prefix(3);
         lines_.text = text;
     }
@@ -70,10 +76,6 @@ class DelimitedReader {
         if (c.bad_quote) return Fail("column " + std::to_string(columns_ + 1) + ": a quote is not closed");
         return by_sample || wavelength_columns >= 3 ? ReadSampleRows() : ReadWavelengthRows();
     }
-
-    // Whether summing the rows was given up (a wavelength of the weights lies
-    // between two rows): the values are then incomplete.
-    bool GaveUpSums() const { return gave_up_; }
 
   private:
     static bool IsIdColumn(const std::string& lower) {
@@ -132,25 +134,26 @@ class DelimitedReader {
         return Fail(where + " is not a finite number");
     }
 
-    // Room for a value per sample on every line still to come, its pages
-    // filled in one call where the system offers it: one fault per page
-    // costs more here than the reading.
-    // Returns the lines, or 0 where they are no estimate of the rows.
+    // Room for a value per sample on every line still to come, where they
+    // are kept, its pages filled in one call where the system offers it: one
+    // fault per page costs more here than the reading. Returns the lines, or
+    // 0 where they are no estimate of the rows.
     size_t ReserveValues(size_t per_line) {
         const std::string_view rest = lines_.text.substr(lines_.pos < lines_.text.size() ? lines_.pos : lines_.text.size());
         size_t lines = 1;
         for (const char* p = rest.data(); (p = static_cast<const char*>(std::memchr(p, '\n', rest.data() + rest.size() - p))) != nullptr; ++p)
             ++lines;
         if (per_line > 0 && lines > rest.size() / 2 / per_line + 1) return 0;  // more lines than values fit
-        out_->values.reserve(weights_ != nullptr ? per_line  // summing keeps one row
-                                                : std::min(lines, options_.max_kept / sizeof(double) / per_line + 1) * per_line);
+        if (options_.take) return lines;
+        out_->values.reserve(std::min(lines, options_.max_kept / sizeof(double) / per_line + 1) * per_line);
         PrefaultForWriting(out_->values.data(), out_->values.capacity() * sizeof(double));
         return lines;
     }
 
-    // Every value kept (weights_ null): no more of them than max_kept allows.
-    bool KeepsTooMany() {
-        if (weights_ != nullptr || out_->values.size() <= options_.max_kept / sizeof(double)) return false;
+    // Every value kept: no more of them than max_kept allows.
+    bool TooMany(size_t values) const { return !options_.take && values > options_.max_kept / sizeof(double); }
+    bool KeepsTooMany(size_t values) {
+        if (!TooMany(values)) return false;
         Fail("the values of the file take more than --max-input (" + std::to_string(options_.max_kept) +
              " bytes, 8 a value) where they are kept whole: give a larger --max-input to read it");
         return true;
@@ -165,85 +168,40 @@ class DelimitedReader {
         PrefaultForWriting(texts->data(), rows * sizeof(std::string));
     }
 
-    // ReadBareRow of a row's cells into the values from kept on; where it
-    // declines, the values are kept ones only again.
-    bool FastRow(std::string_view rest, size_t kept, size_t count) {
-        out_->values.resize(kept + count);
-        row_largest_known_ = ReadBareRow(rest, separator_, count, out_->values.data() + kept, &row_largest_);
-        if (row_largest_known_) return true;
-        out_->values.resize(kept);
-        return false;
+    // ReadBareRow of a row's cells into row, and their largest; false where
+    // it declines.
+    bool FastRow(std::string_view rest, size_t count, double* row, double* largest) {
+        return ReadBareRow(rest, separator_, count, row, largest);
     }
 
     void Finish() {
         if (underflows_ > 0)
             out_->notes.push_back(first_underflow_ + " is too small to represent and reads as 0" +
                                  (underflows_ > 1 ? " (as do " + std::to_string(underflows_ - 1) + " more)" : ""));
-        if (options_.percent) {
-            out_->scale = 100;
-            if (weights_ == nullptr)
-                for (double& v : out_->values) v = v / 100;
-        }
     }
 
-    // Summing as the rows come (weights_ set): each row's values, once read
-    // whole, are divided for percent as Finish does with all of them, give
-    // the largest, and are added to the sums of the weights' wavelengths they
-    // serve.
-    size_t GridCount() const {
-        return static_cast<size_t>((weights_->last_nm - weights_->first_nm) / weights_->step_nm + 1);
-    }
-    double GridNm(size_t i) const { return weights_->first_nm + weights_->step_nm * static_cast<int>(i); }
-
-    void RowRead(size_t first = 0) {
-        double* const row = out_->values.data() + first;
-        const size_t n = out_->values.size() - first;
-        if (n == 0) return;
+    // A row's values read: divided for percent, the largest so far (the first
+    // of equals kept) taken from them, or from the row's own largest where
+    // known (division by 100 keeps the order).
+    void RowRead(double* row, size_t n, const double* known) {
         if (options_.percent)
             for (size_t i = 0; i < n; ++i) row[i] = row[i] / 100;
-        // Division by 100 keeps the order, so the largest of the values read
-        // is the largest of those divided once it is divided too.
-        const double largest = !row_largest_known_ ? Largest(row + 1, n - 1, row[0])
-                               : options_.percent  ? row_largest_ / 100
-                                                   : row_largest_;
-        row_largest_known_ = false;
-        out_->largest = any_value_ && !(largest > out_->largest) ? out_->largest : largest;
+        double largest = known == nullptr ? row[0] : options_.percent ? *known / 100 : *known;
+        for (size_t i = 1; known == nullptr && i < n; ++i) largest = row[i] > largest ? row[i] : largest;
+        if (!any_value_ || largest > largest_) largest_ = largest;
         any_value_ = true;
     }
-
-    // Wavelength rows: the row (values, at nm) added for every grid
-    // wavelength it serves, in the grid's order: those below the data (first
-    // row) and the one it matches; a grid wavelength it passes unmatched
-    // needs interpolation, and the file is read again whole.
-    void SumWavelengthRow(double nm);
-
-    // The row's values added to every sample's sums at one grid wavelength.
-    void AddRow(size_t grid, size_t row);
-
-    // After the last row: the grid wavelengths above the data take it, and
-    // the rows that served must be those the program's own plan picks
-    // (DirectBands), else the file is read again whole.
-    void FinishWavelengthSums();
-
-    // Wavelength rows off the weights' wavelengths, with sum_sample: the rows
-    // read again for a block of sample columns at a time, values of half the
-    // file's size, and each sample of the block handed to sum_sample, so
-    // that the values kept stay below the file (at most 8 readings of it,
-    // since a value takes 2 bytes of it at least; 2 or 3 for cells such as
-    // 0.1234). The first reading checked every cell: these read them as it
-    // did.
-    void SumColumnBlocks();
-
-    // Sample rows, summed as each is read (the values hold that row alone,
-    // written over in place): each sample's X, Y, Z from its values at the
-    // grid's columns, or, off them, from the caller's sum_sample.
-    void SampleRowRead();
 
     bool TooFew(size_t got, size_t expected, const std::string& what) {
         return Fail(std::to_string(got) + " cells, expected " + std::to_string(expected) + " (" + what + ")");
     }
 
     bool ReadWavelengthRows();
+    bool WavelengthColumn();  // pass 1: each row's wavelength (delimited_columns.cpp)
+    bool WavelengthBlocks();  // pass 2: blocks of sample columns
+    // The rows read one by one as they always were, every cell checked:
+    // where the blocks found a fault, the message of the first.
+    bool CheckWavelengthRows();
 
     // The role of each column: a wavelength, the id, the name, or not used.
     // Kept only where rows follow (keep): the header alone is checked
@@ -251,25 +209,25 @@ class DelimitedReader {
     static constexpr int kUnused = -1, kId = -2, kName = -3;
     bool SampleColumns(bool keep, std::vector<int>* role, bool* has_id, bool* has_name);
 
+    static constexpr size_t kBatchRows = 256;  // sample rows handed on at a time (take)
     bool ReadSampleRows();
-    bool SampleRows();  // the rows of lines_ after the header
+    // The rows of lines_ after the header; first: the index of the first
+    // sample (SIZE_MAX: not known, the rows appended).
+    bool SampleRows(size_t first = SIZE_MAX);
     bool ReadSamplePieces();
+    // The rows read into batch_ handed on (take), from sample first.
+    void HandBatch(size_t first);
+    double* BatchRow(size_t first);
 
     const ReadOptions& options_;
     Spectra* out_;
     std::string* error_;
     Lines lines_;
-    const RowWeights* weights_ = nullptr;  // summing as the rows come; null: every value kept
-    std::vector<size_t> served_;           // wavelength rows: the row each grid wavelength took
-    size_t next_grid_ = 0;                 // the first grid wavelength no row has served yet
-    bool gave_up_ = false;                 // a grid wavelength between two rows: values incomplete
     bool any_value_ = false;
-    bool row_largest_known_ = false;  // the row FastRow read last gave row_largest_
-    double row_largest_ = 0;
-    std::vector<size_t> sample_bands_;     // sample rows: the column of each grid wavelength
-    SpectraView sample_view_;              // and a row's values seen through them,
-    size_t sample_first_ = 0;              // from this column on
-    bool by_sample_ = false;               // sample rows off the grid: each row to options_.sum_sample
+    double largest_ = 0;            // sample rows: the largest value read (RowRead)
+    std::vector<double> batch_;     // sample rows with take: the rows of a batch
+    size_t batch_rows_ = 0;
+    std::vector<size_t> starts_, row_ends_;  // wavelength rows: where each row's values start and end
     char separator_ = ',';
     std::vector<int> role_;  // sample rows: each column's (SampleColumns)
     bool has_id_ = false, has_name_ = false;

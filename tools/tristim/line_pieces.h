@@ -14,13 +14,24 @@ namespace tristim::cli {
 struct LinePiece {
     size_t begin = 0, end = 0;  // [begin, end) of the text, whole lines
     int line = 0;               // Lines::number before its first line
+    size_t rows = 0;            // its lines that are not blank (IsBlank)
 };
 
 // [from, text.size()) in pieces (one for threads 1, or a text too short to
-// cut), line: Lines::number at from. The pieces' lines are counted on the
-// threads. The size of a piece is a few per thread, at least 256 KB; the
+// cut), line: Lines::number at from. With several threads the pieces' lines
+// and rows are counted on them (one thread's piece: neither). The size of a piece is a few per thread, at least 256 KB; the
 // environment's TRISTIM_PIECE_BYTES sets it instead (a test hook, so that
 // small files are cut into many pieces).
-std::vector<LinePiece> CutLines(std::string_view text, size_t from, int line, int threads);
+// count false: neither counted (the pieces' lines and rows left 0), where
+// no message names a line.
+std::vector<LinePiece> CutLines(std::string_view text, size_t from, int line, int threads, bool count = true);
+
+// The lines of [from, text.size()) as Lines ends them, [begin, end) each
+// without its line end: the line ends looked for on the threads, a stretch
+// of the text each, for a text of few lines that are long.
+struct LineSpan {
+    size_t begin = 0, end = 0;
+};
+std::vector<LineSpan> SplitLines(std::string_view text, size_t from, int threads);
 
 }  // namespace tristim::cli

@@ -8,6 +8,7 @@ if(NOT TARGET tristim_readers)
     ${CMAKE_CURRENT_LIST_DIR}/encoding.cpp
     ${CMAKE_CURRENT_LIST_DIR}/spectra.cpp
     ${CMAKE_CURRENT_LIST_DIR}/delimited.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/delimited_columns.cpp
     ${CMAKE_CURRENT_LIST_DIR}/delimited_samples.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cgats_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cgats.cpp

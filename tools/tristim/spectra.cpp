@@ -40,12 +40,6 @@ std::string Spectra::Label(size_t sample) const {
     return std::to_string(sample + 1);
 }
 
-double Largest(const double* v, size_t n, double from) {
-    double largest = from;
-    for (size_t i = 0; i < n; ++i) largest = v[i] > largest ? v[i] : largest;
-    return largest;
-}
-
 size_t LargestBand(const Spectra& f, size_t s) {
     size_t largest = 0;
     for (size_t b = 1; b < f.bands(); ++b)
@@ -242,10 +236,8 @@ bool ReadSpectra(std::string_view bytes, const ReadOptions& options, Spectra* ou
     const bool ok = LooksLikeCgats(text) ? ReadCgats(text, options, &spectra, error)
                                          : ReadDelimited(text, options, &spectra, error);
     if (!ok) return false;
-    if (options.reflectance && !spectra.values.empty()) {
-        const double largest = spectra.summed ? spectra.largest
-                                              : Largest(spectra.values.data(), spectra.values.size(), spectra.values[0]);
-        const double as_read = largest * spectra.scale;
+    if (options.reflectance && spectra.samples > 0) {
+        const double as_read = spectra.largest * spectra.scale;
         char shown[32];
         std::snprintf(shown, sizeof shown, "%.6g", as_read);
         if (spectra.scale == 1 && as_read > 5) {

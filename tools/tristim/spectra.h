@@ -45,15 +45,8 @@ struct Spectra {
 
     std::vector<std::string> notes;  // what the reader found worth saying
 
-    // Read with ReadOptions::sum_with, where the file's wavelengths are the
-    // weights' own (nothing to interpolate), or a sample per row with
-    // ReadOptions::sum_sample: X, Y, Z of each sample, 3 values a sample,
-    // summed over the weights' wavelengths in their order (below
-    // and above the data the nearest row), as the values came. The values
-    // are then not kept: values holds the last rows read alone, and largest
-    // is the largest of them all.
-    bool summed = false;
-    std::vector<double> sums;
+    // The largest value read (divided by the scale), for the reflectance
+    // check of ReadSpectra: kept whether or not the values are.
     double largest = 0;
 
     size_t bands() const { return nm.size(); }
@@ -67,6 +60,17 @@ struct Spectra {
     std::string Label(size_t sample) const;
 };
 
+// Samples [first, first + count) of a file: the value of sample i (from 0
+// within the batch) at band b (file.nm[b]) is values[i * sample_stride +
+// b * band_stride], divided by the scale (100 for percent).
+struct Batch {
+    size_t first = 0, count = 0;
+    const double* values = nullptr;
+    size_t sample_stride = 0, band_stride = 0;
+
+    const double* Sample(size_t i) const { return values + i * sample_stride; }
+};
+
 struct ReadOptions {
     std::string shown_path;  // the file as messages name it
     // Reflectance: the values are factors (0 to 1) unless percent says they
@@ -75,40 +79,25 @@ struct ReadOptions {
     // below 1.5 gets a note (it is almost surely in factors).
     bool reflectance = true;
     bool percent = false;
-    // Weights to sum the values with as they are read (see Spectra::summed),
-    // so that a big file's values need no memory of their own. A CSV or
-    // tab-separated file off the weights' wavelengths is read whole instead.
-    const struct RowWeights* sum_with = nullptr;
-    // With sum_with, for a file off the weights' wavelengths: X, Y, Z of one
-    // sample into xyz[0..3) from its values at file.nm (divided by the
-    // scale), called as each sample row is read, or for a wavelength-row
-    // file as each block of its sample columns is read again, so that such a
-    // file's values take no more memory than the file. Unset: such a file is
-    // read whole.
-    std::function<void(const Spectra& file, const double* values, double* xyz)> sum_sample;
-    // With sum_with, for a file that names its wavelengths before its values
-    // (a sample per row): the weights to sum with, chosen from those
-    // wavelengths (sum_with, or others the caller keeps alive); null: every
-    // value kept. Unset: sum_with.
-    std::function<const RowWeights*(const std::vector<double>& nm)> choose_weights;
-    // Where every value is kept (read whole): the most bytes they may take,
+    // Where every value is kept (take unset): the most bytes they may take,
     // 8 a value; a file of more is refused.
     size_t max_kept = kDefaultMaxInput;
-    // The threads that read pieces of the file at once (line_pieces.h);
-    // sum_sample and choose_weights' weights must then serve them all.
+    // The threads that read parts of the file at once (line_pieces.h).
     int threads = 1;
+    // Called once, on the calling thread, when the file's wavelengths
+    // (file.nm, layout, scale, row_lines of a wavelength per row) are known,
+    // before the first batch. It may throw.
+    std::function<void(const Spectra& file)> wavelengths_known;
+    // Each batch of complete spectra, once, on any of the reading threads,
+    // in no set order (one thread's in the file's order); the values live
+    // only for the call. Where file.samples is 0 at a call, the count is not
+    // known yet and the batches come in the file's order on one thread.
+    // A batch may come before a fault further on is found: what was made
+    // of it stands only where ReadSpectra succeeds. Unset: every value kept
+    // in Spectra::values, and no batches.
+    std::function<void(const Spectra& file, const Batch& batch)> take;
 };
 
-// Value i of each channel belongs to first_nm + step_nm * i, up to last_nm.
-struct RowWeights {
-    int first_nm = 0, step_nm = 0, last_nm = 0;
-    const double* x = nullptr;
-    const double* y = nullptr;
-    const double* z = nullptr;
-};
-
-// The largest of from and v[0..n), the first of equals kept.
-double Largest(const double* v, size_t n, double from);
 // The band of sample s whose value is largest in magnitude, the first of
 // equals: the value a refusal of the sample names.
 size_t LargestBand(const Spectra& f, size_t s);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,18 +126,20 @@ int PickPitch(const Options& o, const std::vector<double>& nm, const std::string
 
 // Data not corrected for bandpass: the published table where there is one
 // for 10 nm data, else the Stearns correction of the measured points.
-int ApplyBandpass(const Options& run, const std::string& shown, const GridPlan& plan, Spectra* file, WeightTable* w,
-                  XyzHeader* header) {
+// Data not corrected for bandpass: the published table where there is one
+// for 10 nm data, else the Stearns correction of the measured points (true).
+bool ApplyBandpass(const Options& run, const std::string& shown, const std::vector<double>& nm, const GridPlan& plan,
+                   WeightTable* w, XyzHeader* header) {
     header->bandpass = "corrected";
-    if (run.bandpass == Bandpass::kCorrected) return kExitOk;
-    if (run.bandpass == Bandpass::kUncorrected && w->pitch == 10 && GridInterval(file->nm) == 10 &&
+    if (run.bandpass == Bandpass::kCorrected) return false;
+    if (run.bandpass == Bandpass::kUncorrected && w->pitch == 10 && GridInterval(nm) == 10 &&
         UncorrectedTable(run.observer, run.illuminant, w)) {
         header->bandpass = "uncorrected";
         header->method = "ASTM E308 10 nm table for data not corrected for bandpass";
         AddNote(&header->notes, &header->note_kinds, NoteKind::kMethod,
                 "bandpass: the data is not corrected for bandpass: weighted with the " + header->method +
                     ", which holds the correction");
-        return kExitOk;
+        return false;
     }
     if (!plan.uniform)
         InputError(Shown(shown) + ": the Stearns correction for bandpass needs data at a uniform interval; "
@@ -149,11 +152,7 @@ int ApplyBandpass(const Options& run, const std::string& shown, const GridPlan& 
         (run.bandpass == Bandpass::kUncorrected ? "no published table for data not corrected for bandpass here; " : "") +
         "every measured point corrected by the Stearns and Stearns formula (ASTM E308, a triangular bandpass of " +
         width + " nm), then weighted with the corrected-data sets");
-    const bool by_wavelength = file->layout == Layout::kWavelengthRows;
-    for (size_t s = 0; s < file->samples; ++s)
-        StearnsCorrect(file->values.data() + (by_wavelength ? s : s * file->bands()), file->bands(),
-                       by_wavelength ? file->samples : 1);
-    return kExitOk;
+    return true;
 }
 
 Defined DefinedChannels(const WeightTable& w, std::vector<std::string>* notes, std::vector<NoteKind>* kinds) {
@@ -177,43 +176,94 @@ Defined DefinedChannels(const WeightTable& w, std::vector<std::string>* notes, s
 // readings' uncertainties through the steps its values took (the Stearns
 // correction where it was applied, then OnGrid: the map SampleXyz applies),
 // and what it comes to in L*a*b*. measured: the values before the Stearns
-// correction where it was applied (a relative uncertainty is of the reading).
-int Uncertainties(const Options& o, const Spectra& file, const std::vector<double>& measured, const GridPlan& plan,
-                  const WeightTable& w, const Defined& defined, const std::vector<SampleResult>& rows,
-                  XyzHeader* header, std::vector<SampleUncertainty>* out, std::vector<XyzCovariance>* covariances) {
-    Spectra u;
-    if (!o.uncertainty_file.empty()) {
+
+// The run between the file's wavelengths and its results: what the plan
+// made, and the refusals it met, which wait until the reader has found its
+// own (the whole file is read before anything of the run is refused).
+struct XyzRun {
+    Options run;  // with the pitch the data picked, and the threads
+    std::string shown;
+    XyzHeader header;
+    XyzPlan plan;
+    bool planned = false;  // the batches are computed
+    bool outside = false;  // the file covers nothing of the weights: refused once read
+    std::exception_ptr failed;  // the plan's refusal
+    Spectra u;                  // --uncertainty FILE
+    std::exception_ptr u_failed;
+    WeightTable second;  // --also-under
+    std::exception_ptr second_failed;
+    XyzResults results;
+};
+
+// The weights, the grid and the bandpass the file's wavelengths take.
+void PlanWeights(const Options& o, const Spectra& file, XyzRun* r) {
+    StartOrFail();
+    PickPitch(o, file.nm, r->shown, &r->run.pitch, &r->header);
+    StoreUserData(r->run, &r->header.notes, &r->header.note_kinds);
+    XyzPlan& p = r->plan;
+    GetWeights(r->run, &p.w);
+    const int first = p.w.NmAt(0), last = p.w.NmAt(p.w.y.size() - 1);
+    r->outside = !(file.nm.back() >= first && file.nm.front() <= last);
+    if (r->outside) return;
+    p.grid = PlanGrid(file.nm, o.interpolation, first, p.w.pitch, last);
+    p.stearns = ApplyBandpass(r->run, r->shown, file.nm, p.grid, &p.w, &r->header);
+    p.defined = DefinedChannels(p.w, &r->header.notes, &r->header.note_kinds);
+    if (!p.grid.interpolates) p.direct = DirectBands(file.nm, first, p.w.pitch, last);
+}
+
+// --uncertainty: the map from the readings to X, Y, Z (the Stearns
+// correction where it is applied, then OnGrid: the map SampleXyz applies),
+// and the readings' uncertainties.
+void PlanUncertainty(const Options& o, const Spectra& file, XyzRun* r) {
+    XyzPlan& p = r->plan;
+    const WeightTable& w = p.w;
+    const int first = w.NmAt(0), last = w.NmAt(w.y.size() - 1);
+    std::vector<double> corrected(file.bands());
+    p.g = SensitivitiesOf(file.bands(), [&](const double* in, double* grid) {
+        corrected.assign(in, in + file.bands());
+        if (p.stearns) StearnsCorrect(corrected.data(), corrected.size(), 1);
+        OnGrid(p.grid, Outside::kNearest, file.nm, corrected.data(), first, w.pitch, last, grid);
+    }, w);
+    // An absolute value is on the data's scale, as the values are read.
+    p.each = o.uncertainty;
+    p.common = o.uncertainty_correlated;
+    if (!p.each.relative) p.each.value = p.each.value / file.scale;
+    if (!p.common.relative) p.common.value = p.common.value / file.scale;
+    p.uncertainty = true;
+    if (o.uncertainty_file.empty()) return;
+    try {
         ReadOptions read;
         read.percent = o.percent;
         std::string error;
-        if (!ReadSpectraFile(o.uncertainty_file, read, o.max_input, &u, &error) ||
-            !FitsData(file, u, ShownPath(o.uncertainty_file), &error))
-            InputError(error);
+        if (!ReadSpectraFile(o.uncertainty_file, read, o.max_input, &r->u, &error)) InputError(error);
+        p.u = &r->u;
+    } catch (...) {
+        r->u_failed = std::current_exception();
     }
-    const bool stearns = header->bandpass == "stearns";
-    const int first = w.NmAt(0), last = w.NmAt(w.y.size() - 1);
-    std::vector<double> corrected(file.bands());
-    const Sensitivities g = SensitivitiesOf(file.bands(), [&](const double* in, double* grid) {
-        corrected.assign(in, in + file.bands());
-        if (stearns) StearnsCorrect(corrected.data(), corrected.size(), 1);
-        OnGrid(plan, Outside::kNearest, file.nm, corrected.data(), first, w.pitch, last, grid);
-    }, w);
-    // An absolute value is on the data's scale, as the values are read.
-    UncertaintyValue each = o.uncertainty, common = o.uncertainty_correlated;
-    if (!each.relative) each.value = each.value / file.scale;
-    if (!common.relative) common.value = common.value / file.scale;
-    const bool by_wavelength = file.layout == Layout::kWavelengthRows;
-    const size_t stride = by_wavelength ? file.samples : 1;
-    const double* readings = measured.empty() ? file.values.data() : measured.data();
-    out->reserve(file.samples);
-    for (size_t s = 0; s < file.samples; ++s) {
-        const size_t at = by_wavelength ? s : s * file.bands();
-        const XyzCovariance c = PropagateToXyz(g, readings + at, stride, u.values.empty() ? nullptr : u.values.data() + at,
-                                               stride, each, common);
-        out->push_back(Summarise(c, rows[s].v, w.white));
-        covariances->push_back(c);
-        if (!defined.all) out->back().uL = out->back().ua = out->back().ub = NAN;
+}
+
+// The plan, once the file's wavelengths are known (see XyzRun).
+void MakePlan(const Options& o, const Spectra& file, XyzRun* r) {
+    try {
+        PlanWeights(o, file, r);
+    } catch (...) {
+        r->failed = std::current_exception();
+        return;
     }
+    if (r->outside) return;
+    if (o.with_uncertainty) PlanUncertainty(o, file, r);
+    if (o.compare.active && o.compare.second) {
+        try {
+            GetWeights(SecondLight(r->run), &r->second);
+            r->plan.second = &r->second;
+        } catch (...) {
+            r->second_failed = std::current_exception();
+        }
+    }
+    r->planned = true;
+}
+
+std::string UncertaintyNote(const Options& o, bool stearns) {
     const std::string given = !o.uncertainty_file.empty() ? "those of " + Shown(o.uncertainty_file)
                               : o.uncertainty.relative     ? ShortestText(100 * o.uncertainty.value) + " % of each reading"
                                                            : ShortestText(o.uncertainty.value) + " for every reading";
@@ -229,17 +279,91 @@ int Uncertainties(const Options& o, const Spectra& file, const std::vector<doubl
             std::string(stearns ? "the Stearns correction, " : "") +
             "the range completion, interpolation and weights (linear), to first order through L*a*b* (linearised "
             "at the sample, the linear branch below (24/116)^3 included)";
-    AddNote(&header->notes, &header->note_kinds, NoteKind::kMethod, note);
-    header->uncertainty = out;
-    return kExitOk;
+    return note;
+}
+
+// The refusal of sample s, named by the value its batch noted (or, kept,
+// its own).
+[[noreturn]] void RefuseTooLarge(const XyzRun& r, const Spectra& file, size_t s) {
+    const NamedValue* named = r.results.Named(s);
+    if (named != nullptr) InputError(TooLarge(r.shown, file, *named));
+    InputError(TooLarge(r.shown, file, s));
+}
+
+// The refusals the plan and the results hold, in the order a run that read
+// the whole file first has always met them; then the notes of the header.
+void CheckResults(const Options& o, const Spectra& file, XyzRun* r) {
+    if (r->failed) std::rethrow_exception(r->failed);
+    XyzPlan& p = r->plan;
+    if (r->outside) InputError(OutsideWeights(r->shown, file, p.w));
+    if (r->results.bad != SIZE_MAX) RefuseTooLarge(*r, file, r->results.bad);
+    XyzHeader& header = r->header;
+    if (o.with_uncertainty) {
+        if (r->u_failed) std::rethrow_exception(r->u_failed);
+        std::string error;
+        if (p.u != nullptr && !FitsData(file, r->u, ShownPath(o.uncertainty_file), &error)) InputError(error);
+        if (r->results.bad_uncertainty != SIZE_MAX) RefuseTooLarge(*r, file, r->results.bad_uncertainty);
+        AddNote(&header.notes, &header.note_kinds, NoteKind::kMethod, UncertaintyNote(o, p.stearns));
+        header.uncertainty = &r->results.uncertainty;
+    }
+    const WeightTable& w = p.w;
+    const Options& run = r->run;
+    const int first = w.NmAt(0), last = w.NmAt(w.y.size() - 1);
+    header.observer = ObserverShown(run);
+    header.illuminant = IlluminantShown(run);
+    header.illuminant_name = !o.illuminant_file.empty() ? Shown(o.illuminant_file) : IlluminantName(o.illuminant, run.pitch);
+    header.observer_angle = o.observer == 1 || o.bundled_name == "CIE 2015 2°" ? "2"
+                            : o.observer == 2 || o.bundled_name == "CIE 2015 10°" ? "10" : "user";
+    header.pitch = w.pitch;
+    header.white = w.white;
+    header.comments = ConditionLines(run, w);
+    header.comments.push_back(FileLine(r->shown, file, p.grid, w.pitch));
+    for (const std::string& n : file.notes) AddNote(&header.notes, &header.note_kinds, NoteKind::kData, n);
+    auto note_extension = [&](int from, int to, const char* side, double file_nm) {
+        const std::string range = from == to ? std::to_string(from) + " nm takes"
+                                             : std::to_string(from) + "-" + std::to_string(to) + " nm take";
+        AddNote(&header.notes, &header.note_kinds, NoteKind::kMethod, "no data " + std::string(side) + " " + ShortestText(file_nm) + " nm: " + range +
+                               " the value at " + ShortestText(file_nm) + " nm (ASTM E308 practice)");
+    };
+    if (p.grid.below_last_nm != 0) note_extension(first, p.grid.below_last_nm, "below", file.nm.front());
+    if (p.grid.above_first_nm != 0) note_extension(p.grid.above_first_nm, last, "above", file.nm.back());
+    const std::string interpolated = InterpolationNote(p.grid, "reflectance", w.pitch);
+    if (!interpolated.empty()) AddNote(&header.notes, &header.note_kinds, NoteKind::kMethod, interpolated);
+}
+
+// The differences from the standard, their uncertainty, and the refusal of a
+// sample whose differences are not finite.
+void Compare(const Options& o, const Spectra& file, XyzRun* r, Comparison* comparison) {
+    const SecondLabs second{r->plan.second, r->second_failed, &r->results.second};
+    PrepareComparison(r->run, r->plan.w, file, r->plan.grid, r->results.rows, r->shown, second, comparison);
+    XyzHeader& header = r->header;
+    if (o.with_uncertainty)
+        UncertaintyOfDifferences(r->results.rows, r->results.covariances, r->plan.w.white, comparison, &header.notes,
+                                 &header.note_kinds);
+    // The standard of the file first: where it is the cause, every
+    // sample's differences fail. The columns as every output form writes them.
+    std::vector<Column> differences;
+    AddComparisonColumns(*comparison, &differences);
+    const Results results{&file, &r->results.rows, comparison, nullptr, nullptr};
+    const size_t standard = comparison->reference_sample;
+    const bool all = r->plan.defined.all;
+    if (all && standard != SIZE_MAX && !FiniteNumbers(differences, results, standard))
+        RefuseTooLarge(*r, file, standard);
+    for (size_t s = 0; all && s < file.samples; ++s)
+        if (!FiniteNumbers(differences, results, s)) RefuseTooLarge(*r, file, s);
+    header.comparison = comparison;
 }
 
 }  // namespace
 
+std::string TooLarge(const std::string& shown, const Spectra& file, const NamedValue& v) {
+    return Shown(shown) + ": " + file.Where(v.sample, v.band) + ": the value " + ShortestText(v.value * file.scale) +
+           " is too large to give a finite result";
+}
+
 std::string TooLarge(const std::string& shown, const Spectra& file, size_t s) {
     const size_t largest = LargestBand(file, s);
-    return Shown(shown) + ": " + file.Where(s, largest) + ": the value " +
-           ShortestText(file.At(s, largest) * file.scale) + " is too large to give a finite result";
+    return TooLarge(shown, file, NamedValue{s, largest, file.At(s, largest)});
 }
 
 std::string OutsideWeights(const std::string& shown, const Spectra& file, const WeightTable& w) {
@@ -252,175 +376,67 @@ std::string OutsideWeights(const std::string& shown, const Spectra& file, const 
 
 int ComputeXyz(const Options& o, OutputFile& output) {
     const std::string& path = o.files[0];
-    const std::string shown = ShownPath(path);
-    const int threads = o.threads > 0 ? o.threads : UsableCpus();
-    Spectra file;
+    XyzRun r;
+    r.shown = ShownPath(path);
+    r.run = o;
+    r.run.threads = o.threads > 0 ? o.threads : UsableCpus();
+    const std::string& shown = r.shown;
     std::string error;
-    const auto put = [&output](const std::string& text) { output.Put(text); };
     InputText input;  // kept: the CGATS output reads it again
-    // Where nothing of the user's is to be stored first, the weights come
-    // before the file, so that its values are summed as they are read and
-    // need no memory of their own. Fetched quietly: where they fail, the file
-    // is read as always and its faults come first, then the library's.
-    // Where the pitch is the data's to pick, the 10 nm sets are the likely
-    // ones; a file at another interval is read again.
     if (!LoadInput(path, shown, o.max_input, &input, &error)) InputError(error);
     // Decoded here, so that the CGATS output walks the text the reader read.
     std::string converted;
     std::string_view text;
     if (!DecodeInput(input.View(), shown, &converted, &text, &error)) InputError(error);
     // CGATS output writes a CGATS input's own sets again, but the values of
-    // any other input: those are kept.
+    // any other input: those are kept, and computed once read. Else each
+    // batch is computed as it is read, by the plan its wavelengths make.
     const bool values_written = o.form->cgats && !LooksLikeCgats(text);
-    WeightTable w;
-    const int early_pitch = o.pitch == kPitchAuto ? 10 : o.pitch;
-    const bool early = !values_written && o.bandpass == Bandpass::kCorrected && !o.with_uncertainty &&
-                       o.bundled_observer == nullptr && o.observer_file.empty() && o.illuminant_file.empty() &&
-                       !(o.observer >= 10 && o.observer <= 12) && !(o.illuminant == 11 && early_pitch == 10) &&
-                       !o.compare.second &&
-                       StartLibrary() && FetchWeightTable(o.observer, o.illuminant, early_pitch, &w);
-    RowWeights sum_with;
-    if (early) sum_with = {w.NmAt(0), w.pitch, w.NmAt(w.y.size() - 1), w.x.data(), w.y.data(), w.z.data()};
     ReadOptions read;
     read.shown_path = shown;
     read.percent = o.percent;
     read.max_kept = o.max_input;
-    read.sum_with = early ? &sum_with : nullptr;
-    // Off the weights' wavelengths, each sample is brought to them as the
-    // reader hands its values over, by the plan the file's wavelengths give
-    // (made as the weights are chosen, before any thread reads a piece).
-    GridPlan row_plan;
-    read.threads = threads;
-    // A sample-row file names its wavelengths first: the weights of the
-    // pitch they pick replace the likely ones before any row is summed.
-    if (early)
-        read.choose_weights = [&](const std::vector<double>& nm) -> const RowWeights* {
-            std::string why;
-            const int pitch = PitchFor(o, nm, &why);
-            if (pitch == 0) return nullptr;
-            if (pitch != w.pitch) {
-                WeightTable other;
-                if (!FetchWeightTable(o.observer, o.illuminant, pitch, &other)) return nullptr;
-                w = std::move(other);
-                sum_with = {w.NmAt(0), w.pitch, w.NmAt(w.y.size() - 1), w.x.data(), w.y.data(), w.z.data()};
-            }
-            row_plan = PlanGrid(nm, o.interpolation, sum_with.first_nm, w.pitch, sum_with.last_nm);
-            return &sum_with;
+    read.threads = r.run.threads;
+    if (!values_written) {
+        read.wavelengths_known = [&](const Spectra& f) {
+            MakePlan(o, f, &r);
+            // Each value takes 2 bytes of the file at least.
+            const size_t most = f.samples > 0 ? f.samples : text.size() / (2 * f.bands()) + 1;
+            if (r.planned) Reserve(r.plan, most, f.samples > 0, r.run.threads, &r.results);
         };
-    if (early)
-        read.sum_sample = [&](const Spectra& f, const double* values, double* xyz) {
-            thread_local std::vector<double> row_grid;  // each reading thread's own
-            row_grid.resize(w.y.size());
-            const Xyz v = SampleXyz(row_plan, f.nm, values, w, &row_grid);
-            xyz[0] = v.X;
-            xyz[1] = v.Y;
-            xyz[2] = v.Z;
+        read.take = [&](const Spectra& f, const Batch& batch) {
+            if (r.planned) ComputeBatch(r.plan, f, batch, &r.results);
         };
+    }
+    Spectra file;
     // Where another process cut the file short while it was read, that is
     // the failure, not what the reader made of the zeros in its place.
-    const auto read_failed = [&]() {
+    if (!ReadSpectra(text, read, &file, &error)) {
         input.Changed(shown, &error);
         InputError(error);
-    };
-    if (!ReadSpectra(text, read, &file, &error)) read_failed();
-    auto read_whole = [&]() {  // again, keeping every value
-        read.sum_with = nullptr;
-        file = Spectra();
-        return ReadSpectra(text, read, &file, &error);
-    };
-
-    StartOrFail();
-    XyzHeader header;
-    Options run = o;  // with the pitch the data picked, and the threads
-    run.threads = threads;
-    if (const int rc = PickPitch(o, file.nm, shown, &run.pitch, &header)) return rc;
-    if (file.summed && run.pitch != w.pitch && !read_whole()) read_failed();  // summed at another pitch
-    StoreUserData(run, &header.notes, &header.note_kinds);
-    if (!early || w.pitch != run.pitch) GetWeights(run, &w);
-    const int first = w.NmAt(0), last = w.NmAt(w.y.size() - 1);
-    const std::string outside = OutsideWeights(shown, file, w);
-    if (!outside.empty()) InputError(outside);
-    const GridPlan plan = PlanGrid(file.nm, o.interpolation, first, w.pitch, last);
-    const std::vector<double> measured =
-        o.with_uncertainty && run.bandpass != Bandpass::kCorrected ? file.values : std::vector<double>();
-    if (const int rc = ApplyBandpass(run, shown, plan, &file, &w, &header)) return rc;
-    const Defined defined = DefinedChannels(w, &header.notes, &header.note_kinds);
-
-    std::vector<double> sums;
-    const std::vector<size_t> direct = plan.interpolates ? std::vector<size_t>() : DirectBands(file.nm, first, w.pitch, last);
-    if (!file.summed && !direct.empty()) {  // on the weights' wavelengths: every sample at once, in the file's layout
-        const bool by_wavelength = file.layout == Layout::kWavelengthRows;
-        sums.assign(3 * file.samples, 0.0);
-        AddTristimulus({file.values.data(), by_wavelength ? 1 : file.bands(), by_wavelength ? file.samples : 1,
-                        direct.data()},
-                       file.samples, w.x.data(), w.y.data(), w.z.data(), direct.size(), sums.data());
     }
-    const auto too_large = [&](size_t s) {
-        if (file.summed && !read_whole()) read_failed();  // the message names the value
-        InputError(TooLarge(shown, file, s));
-    };
-    std::vector<SampleResult> rows;
-    const size_t bad = ComputeRows(file, plan, w, defined, file.summed ? file.sums : sums, threads, &rows);
-    if (bad != SIZE_MAX) too_large(bad);
-
-    std::vector<SampleUncertainty> uncertainty;
-    std::vector<XyzCovariance> covariances;
-    if (o.with_uncertainty) {
-        if (const int rc = Uncertainties(o, file, measured, plan, w, defined, rows, &header, &uncertainty, &covariances))
-            return rc;
-        for (size_t s = 0; s < file.samples; ++s) {
-            const SampleUncertainty& u = uncertainty[s];
-            const double all[] = {u.uX, u.uY, u.uZ, u.uL, u.ua, u.ub};
-            if (!AllFinite(all, defined.all ? 6 : 3)) too_large(s);
+    if (values_written) {
+        MakePlan(o, file, &r);
+        if (r.planned) {
+            ComputeKept(r.plan, file, r.run.threads, &r.results);
+            const bool by_wavelength = file.layout == Layout::kWavelengthRows;
+            for (size_t s = 0; r.plan.stearns && s < file.samples; ++s)  // the values written are corrected
+                StearnsCorrect(file.values.data() + (by_wavelength ? s : s * file.bands()), file.bands(),
+                               by_wavelength ? file.samples : 1);
         }
     }
-
-    header.observer = ObserverShown(run);
-    header.illuminant = IlluminantShown(run);
-    header.illuminant_name = !o.illuminant_file.empty() ? Shown(o.illuminant_file) : IlluminantName(o.illuminant, run.pitch);
-    header.observer_angle = o.observer == 1 || o.bundled_name == "CIE 2015 2°" ? "2"
-                            : o.observer == 2 || o.bundled_name == "CIE 2015 10°" ? "10" : "user";
-    header.pitch = w.pitch;
-    header.white = w.white;
-    header.comments = ConditionLines(run, w);
-    header.comments.push_back(FileLine(shown, file, plan, w.pitch));
-    for (const std::string& n : file.notes) AddNote(&header.notes, &header.note_kinds, NoteKind::kData, n);
-    auto note_extension = [&](int from, int to, const char* side, double file_nm) {
-        const std::string range = from == to ? std::to_string(from) + " nm takes"
-                                             : std::to_string(from) + "-" + std::to_string(to) + " nm take";
-        AddNote(&header.notes, &header.note_kinds, NoteKind::kMethod, "no data " + std::string(side) + " " + ShortestText(file_nm) + " nm: " + range +
-                               " the value at " + ShortestText(file_nm) + " nm (ASTM E308 practice)");
-    };
-    if (plan.below_last_nm != 0) note_extension(first, plan.below_last_nm, "below", file.nm.front());
-    if (plan.above_first_nm != 0) note_extension(plan.above_first_nm, last, "above", file.nm.back());
-    const std::string interpolated = InterpolationNote(plan, "reflectance", w.pitch);
-    if (!interpolated.empty()) AddNote(&header.notes, &header.note_kinds, NoteKind::kMethod, interpolated);
-
+    CheckResults(o, file, &r);
     Comparison comparison;
-    if (o.compare.active) {
-        PrepareComparison(run, w, file, plan, rows, shown, &comparison);
-        if (o.with_uncertainty)
-            UncertaintyOfDifferences(rows, covariances, w.white, &comparison, &header.notes, &header.note_kinds);
-        // The standard of the file first: where it is the cause, every
-        // sample's differences fail. The columns as every output form writes them.
-        std::vector<Column> differences;
-        AddComparisonColumns(comparison, &differences);
-        const Results results{&file, &rows, &comparison, nullptr, nullptr};
-        const size_t standard = comparison.reference_sample;
-        if (defined.all && standard != SIZE_MAX && !FiniteNumbers(differences, results, standard))
-            too_large(standard);
-        for (size_t s = 0; defined.all && s < file.samples; ++s)
-            if (!FiniteNumbers(differences, results, s)) too_large(s);
-        header.comparison = &comparison;
-    }
+    if (o.compare.active) Compare(o, file, &r, &comparison);
 
+    const auto put = [&output](const std::string& t) { output.Put(t); };
     if (input.Changed(shown, &error)) InputError(error);
     const OutputForm& form = *o.form;
     // A form with no comment lines (CSV): the notes go to standard error.
-    if (form.notes_to_stderr) NotesToStderr(header.notes, header.note_kinds, o.verbose);
-    const Output out = XyzOutput(header, file, rows, form, text);
+    if (form.notes_to_stderr) NotesToStderr(r.header.notes, r.header.note_kinds, o.verbose);
+    const Output out = XyzOutput(r.header, file, r.results.rows, form, text);
     const std::unique_ptr<Writer> writer = form.make(out, &error);
-    if (writer == nullptr || !WriteAll(*writer, file.samples, put, &error, threads)) {
+    if (writer == nullptr || !WriteAll(*writer, file.samples, put, &error, r.run.threads)) {
         if (input.Changed(shown, &error)) InputError(error);
         Refuse(kExitNoData, error);
     }

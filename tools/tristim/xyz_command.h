@@ -7,6 +7,7 @@
 #include "options.h"
 #include "output_file.h"
 #include "spectra.h"
+#include "xyz_compute.h"
 
 namespace tristim::cli {
 
@@ -15,6 +16,7 @@ int ComputeXyz(const Options& o, OutputFile& output);
 // The refusal of a sample whose results leave the range of a double: its
 // largest value, by line and column.
 std::string TooLarge(const std::string& shown, const Spectra& file, size_t s);
+std::string TooLarge(const std::string& shown, const Spectra& file, const NamedValue& v);
 
 // The message for a file that covers none of the weights' wavelengths, or "".
 std::string OutsideWeights(const std::string& shown, const Spectra& file, const WeightTable& w);

@@ -1,15 +1,20 @@
-// The xyz command's computing stage: each sample's X, Y, Z (summed as the
-// file was read, or from its kept values), then x, y and L*a*b*, on the
-// run's threads. It reads no file and writes nothing: the driver
-// (xyz_command.cpp) hands it what was read and takes the results on.
+// The xyz command's computing stage: from a batch of complete spectra, each
+// sample's X, Y, Z, x, y, L*a*b*, and what the options add (the uncertainty,
+// L*a*b* under a second light source), by a plan made once from the file's
+// wavelengths. It reads no file and writes nothing: the driver
+// (xyz_command.cpp) makes the plan and hands it the batches the reader
+// gives, on the reading threads.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "colorimetry.h"
 #include "grid.h"
 #include "spectra.h"
+#include "uncertainty.h"
 #include "xyz_output.h"
 
 namespace tristim::cli {
@@ -22,10 +27,52 @@ struct Defined {
 
 bool AllFinite(const double* v, size_t n);
 
-// Every sample's result into *rows: from sums (3 a sample) where they are
-// given, else from the file's values by plan. Returns the first sample
-// (in the file's order) whose results are not all finite, or SIZE_MAX.
-size_t ComputeRows(const Spectra& file, const GridPlan& plan, const WeightTable& w, const Defined& defined,
-                   const std::vector<double>& sums, int threads, std::vector<SampleResult>* rows);
+// What every batch is computed with.
+struct XyzPlan {
+    WeightTable w;
+    GridPlan grid;
+    std::vector<size_t> direct;  // on the weights' wavelengths: the band of each; empty: through grid
+    Defined defined;
+    bool stearns = false;        // each sample's values corrected for bandpass first
+    bool uncertainty = false;    // --uncertainty
+    Sensitivities g;
+    UncertaintyValue each, common;  // on the data's scale
+    const Spectra* u = nullptr;     // the readings' own uncertainties, where a file gives them
+    const WeightTable* second = nullptr;  // --also-under: L*a*b* under this light source too
+};
+
+// A sample's value that a refusal names: its largest in magnitude (of the
+// values corrected for bandpass, where they are), at band.
+struct NamedValue {
+    size_t sample = SIZE_MAX, band = 0;
+    double value = 0;
+};
+
+struct XyzResults {
+    std::vector<SampleResult> rows;
+    std::vector<SampleUncertainty> uncertainty;  // --uncertainty
+    std::vector<XyzCovariance> covariances;
+    std::vector<Lab> second;                      // --also-under
+    size_t bad = SIZE_MAX;              // the first sample whose results are not all finite
+    size_t bad_uncertainty = SIZE_MAX;  // likewise its uncertainty
+    // The named values of those samples and of any whose results are so
+    // large that a later step (the differences) may not be finite.
+    std::vector<NamedValue> named;
+    std::mutex guard;  // of the sizes and the above, between reading threads
+
+    const NamedValue* Named(size_t sample) const;
+};
+
+// Room for the results before the first batch: exactly samples of them,
+// their pages taken on the run's threads, or (not exact) up to samples, so
+// that they grow without moving (the pages taken only as they are written).
+void Reserve(const XyzPlan& plan, size_t samples, bool exact, int threads, XyzResults* out);
+
+// Every sample of the batch into *out at its index (out sized as the
+// batches come: file.samples is at least first + count).
+void ComputeBatch(const XyzPlan& plan, const Spectra& file, const Batch& batch, XyzResults* out);
+
+// The whole file's values (kept), on the run's threads.
+void ComputeKept(const XyzPlan& plan, const Spectra& file, int threads, XyzResults* out);
 
 }  // namespace tristim::cli
