@@ -76,7 +76,7 @@ def _run_both(tmp_path, text, observer, illuminant, pitch, extra):
         path.write_text(text)
     pitch_option = [] if pitch is None else ["--pitch", str(pitch)]
     run = subprocess.run([program(), "xyz", str(path), "--observer", observer, "--illuminant", illuminant,
-                          *pitch_option, "--csv", *extra], capture_output=True, text=True, check=True,
+                          *pitch_option, "--csv", "--verbose", *extra], capture_output=True, text=True, check=True,
                          stdin=subprocess.DEVNULL)
     expected = [[cells[0]] + [float(c) for c in cells[1:]]
                 for cells in (line.split(",") for line in run.stdout.splitlines()[1:])]
