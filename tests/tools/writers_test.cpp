@@ -29,6 +29,15 @@ namespace {
 
 constexpr size_t kSamples = 150;  // past two of the CGATS writer's marks
 
+// The test hook of WriteAll's runs (samples a run), set in this process.
+void SetPartSamples(const char* samples) {
+#ifdef _WIN32
+    _putenv_s("TRISTIM_PART_SAMPLES", samples);
+#else
+    setenv("TRISTIM_PART_SAMPLES", samples, 1);
+#endif
+}
+
 // A batch of made-up results: every value distinct, some absent.
 struct Batch {
     Spectra file;
@@ -147,7 +156,7 @@ TEST(Writers, AnyCutsGiveTheWholeOutput) {
             EXPECT_EQ(WrittenByThreads(*w, {0, 1, 63, 64, 65, 100, 128, 129, kSamples}), whole);
             // WriteAll's runs hand on the same text, on one thread or several
             // (runs of 5 samples: the ring of runs goes round many times).
-            setenv("TRISTIM_PART_SAMPLES", "5", 1);
+            SetPartSamples("5");
             for (const int threads : {1, 2, 8}) {
                 std::string handed;
                 EXPECT_TRUE(WriteAll(*w, kSamples, [&](const std::string& t) { handed += t; }, &error, threads));
@@ -215,7 +224,7 @@ class Failing : public Writer {
 // On several threads WriteAll fails as on one: the first failing run in
 // order, with the text of every run before it put.
 TEST(Writers, WriteAllOnThreadsFailsAtTheFirstFailingRun) {
-    setenv("TRISTIM_PART_SAMPLES", "3", 1);
+    SetPartSamples("3");
     for (const std::vector<size_t>& failing : std::vector<std::vector<size_t>>{{}, {0}, {500, 17}, {998}, {40, 41}}) {
         const Failing w(failing);
         std::string one_error;
