@@ -96,8 +96,8 @@ namespace {
 
 // v reserved for n, its pages taken on the threads (an 8th of a second's
 // page faults on one thread for a file of some 200,000 samples), then sized.
-template <typename T>
-void Size(std::vector<T>* v, size_t n, bool exact, int threads) {
+template <typename T, typename A>
+void Size(std::vector<T, A>* v, size_t n, bool exact, int threads) {
     v->reserve(n);
     if (!exact) return;
     constexpr size_t kPart = size_t{1} << 20;
