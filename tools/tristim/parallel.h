@@ -18,6 +18,10 @@ namespace tristim::cli {
 // not begun; the exception comes out once the others have ended.
 void RunParts(int threads, size_t parts, const std::function<void(size_t)>& part);
 
+// PrefaultForWriting (spectra.h) of the bytes in parts of a megabyte on
+// the threads: the page faults of a big result's memory taken at once.
+void PrefaultOnThreads(void* p, size_t bytes, int threads);
+
 // The samples of a part: usual, or the environment's TRISTIM_PART_SAMPLES
 // (a test hook, so that small files are cut into many parts).
 size_t SamplesPerPart(size_t usual);

@@ -100,10 +100,7 @@ template <typename T, typename A>
 void Size(std::vector<T, A>* v, size_t n, bool exact, int threads) {
     v->reserve(n);
     if (!exact) return;
-    constexpr size_t kPart = size_t{1} << 20;
-    const size_t bytes = n * sizeof(T), parts = (bytes + kPart - 1) / kPart;
-    char* const at = reinterpret_cast<char*>(v->data());
-    RunParts(threads, parts, [&](size_t i) { PrefaultForWriting(at + i * kPart, std::min(kPart, bytes - i * kPart)); });
+    PrefaultOnThreads(v->data(), n * sizeof(T), threads);
     v->resize(n);
 }
 
