@@ -94,14 +94,11 @@ bool Uncertain(const XyzPlan& plan, const Spectra& file, size_t s, const double*
 
 namespace {
 
-// v reserved for n, its pages taken on the threads (an 8th of a second's
-// page faults on one thread for a file of some 200,000 samples), then sized.
-template <typename T, typename A>
-void Size(std::vector<T, A>* v, size_t n, bool exact, int threads) {
-    v->reserve(n);
-    if (!exact) return;
-    PrefaultOnThreads(v->data(), n * sizeof(T), threads);
-    v->resize(n);
+// v sized for n on the threads (exact), or room reserved for up to n.
+template <typename Vector>
+void Size(Vector* v, size_t n, bool exact, int threads) {
+    if (exact) SizeOnThreads(v, n, threads);
+    else v->reserve(n);
 }
 
 }  // namespace
