@@ -41,7 +41,7 @@ void SetPartSamples(const char* samples) {
 // A batch of made-up results: every value distinct, some absent.
 struct Batch {
     Spectra file;
-    std::vector<SampleResult> xyz;
+    SampleResults xyz;
     CompareOptions options;
     Comparison comparison;
     std::vector<SampleUncertainty> uncertainty;
@@ -163,6 +163,33 @@ TEST(Writers, AnyCutsGiveTheWholeOutput) {
                 EXPECT_EQ(handed, whole) << threads;
             }
         }
+}
+
+// A CSV row is each column's Value as a cell, however the writer groups
+// the columns that give bare numbers (a row's NaN among them: its cell
+// empty where the column's Value is absent).
+TEST(Writers, CsvRowsAreTheColumnsCells) {
+    const Batch batch;
+    const Output output = batch.Make(false);
+    std::string expected, error;
+    for (size_t s = 0; s < kSamples; ++s) {
+        std::string row;
+        bool first = true;
+        for (const Column& c : output.columns) {
+            if (c.csv.empty()) continue;
+            if (!first) row += ",";
+            first = false;
+            const Value v = c.get(output.results, s, c.arg);
+            if (v.kind == Value::kNumber) row += G17Text(v.number);
+            else if (v.kind != Value::kAbsent) row += CsvCell(v.Text());
+        }
+        expected += row + "\n";
+    }
+    const std::unique_ptr<Writer> w = CsvWriter(output, &error);
+    std::string rows;
+    ASSERT_TRUE(w->Rows(0, kSamples, &rows, &error)) << error;
+    EXPECT_EQ(rows, expected);
+    EXPECT_NE(rows.find(",,,,,"), std::string::npos);  // x ... b* absent somewhere
 }
 
 // The CGATS writer reads CGATS input's sets again: the sets' own cells stay,

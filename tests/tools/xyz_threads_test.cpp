@@ -50,14 +50,17 @@ std::string SampleRows(const std::vector<Fault>& faults, const std::string& extr
 }
 
 // A wavelength per row; row_end: what ends the row of that band (a cell
-// too many, or too few) instead of its line end.
-std::string WavelengthRows(const std::vector<Fault>& faults, int short_band = -1, const std::string& row_end = "") {
+// too many, or too few) instead of its line end. samples: more, for a
+// header long enough to be cut into pieces; unnamed: a sample whose header
+// cell is empty.
+std::string WavelengthRows(const std::vector<Fault>& faults, int short_band = -1, const std::string& row_end = "",
+                           int samples = kSamples, int unnamed = -1) {
     std::string t = "nm";
-    for (int s = 0; s < kSamples; ++s) t += ",s" + std::to_string(s);
+    for (int s = 0; s < samples; ++s) t += s == unnamed ? std::string(",") : ",s" + std::to_string(s);
     t += "\n";
     for (int b = 0; b < kBands; ++b) {
         t += std::to_string(380 + 10 * b);
-        for (int s = 0; s < kSamples - (b == short_band ? 1 : 0); ++s) t += "," + Cell(s, b, faults);
+        for (int s = 0; s < samples - (b == short_band ? 1 : 0); ++s) t += "," + Cell(s, b, faults);
         t += b == short_band ? row_end + "\n" : b % 5 == 2 ? "\r\n" : "\n";
     }
     return t;
@@ -110,6 +113,9 @@ std::vector<Case> Cases() {
         {"WavelengthRowsTooFewCells", WavelengthRows(bad, 20)},
         {"WavelengthRowsTooManyCells", WavelengthRows(none, 33, ",0.5,0.5")},
         {"WavelengthRowsBadWavelength", WavelengthRows(bad, 3, ",0.5\n200,0.5")},
+        {"WavelengthRowsWide", WavelengthRows(bad, -1, "", 400)},  // a header of several pieces
+        {"WavelengthRowsWideUnnamed", WavelengthRows(none, -1, "", 400, 333)},
+        {"WavelengthRowsWideUnnamedBadCells", WavelengthRows(bad, 20, "", 400, 7)},
         {"Cgats", Cgats(none)},
         {"CgatsBadCells", Cgats(bad)},
         {"CgatsUnderflows", Cgats(underflows)},

@@ -444,8 +444,8 @@ bool Reader::ReadPieces(const CgatsHeader& h, size_t* more) {
     const size_t sets = words / fields;
     counted_ = true;
     s_.samples = sets;
-    if (id_field_ >= 0) s_.ids.resize(sets);
-    if (name_field_ >= 0) s_.names.resize(sets);
+    if (id_field_ >= 0) SizeOnThreads(&s_.ids, sets, options_.threads);
+    if (name_field_ >= 0) SizeOnThreads(&s_.names, sets, options_.threads);
     if (batch_ == 0) s_.values.resize(sets * bands());
     Known();
     CgatsHeader open = h;

@@ -59,12 +59,24 @@ double XyzNumber(const Results& r, size_t s, int k) {
     }
 }
 
+NumberPlace XyzPlace(const Results& r, int k) {
+    return PlaceOf(*r.xyz, [k](const SampleResult& v) -> const double& {
+        const double* const values[] = {&v.v.X, &v.v.Y, &v.v.Z, &v.x, &v.y, &v.L, &v.a, &v.b};
+        return *values[k];
+    });
+}
+
 Value XyzValue(const Results& r, size_t s, int k) { return Maybe(XyzNumber(r, s, k)); }
 
-Value UncertaintyOf(const Results& r, size_t s, int k) {
-    const SampleUncertainty& u = (*r.uncertainty)[s];
-    const double values[] = {u.uX, u.uY, u.uZ, u.rXY, u.rXZ, u.rYZ, u.uL, u.ua, u.ub};
-    return Maybe(values[k]);
+constexpr double SampleUncertainty::*kUncertaintyValues[] = {
+    &SampleUncertainty::uX,  &SampleUncertainty::uY,  &SampleUncertainty::uZ,
+    &SampleUncertainty::rXY, &SampleUncertainty::rXZ, &SampleUncertainty::rYZ,
+    &SampleUncertainty::uL,  &SampleUncertainty::ua,  &SampleUncertainty::ub};
+
+Value UncertaintyOf(const Results& r, size_t s, int k) { return Maybe((*r.uncertainty)[s].*kUncertaintyValues[k]); }
+
+NumberPlace UncertaintyPlace(const Results& r, int k) {
+    return PlaceOf(*r.uncertainty, [k](const SampleUncertainty& u) -> const double& { return u.*kUncertaintyValues[k]; });
 }
 
 void Add(const Column* begin, const Column* end, std::vector<Column>* out) { out->insert(out->end(), begin, end); }
@@ -87,29 +99,29 @@ void AddCgatsSpectraColumns(const Spectra& file, std::vector<Column>* out) {
 
 void AddXyzColumns(std::vector<Column>* out) {
     static const Column kColumns[] = {
-        {"X", "X", "X", "XYZ_X", 9, 4, false, &XyzValue, 0, "", &XyzNumber},
-        {"Y", "Y", "Y", "XYZ_Y", 9, 4, false, &XyzValue, 1, "", &XyzNumber},
-        {"Z", "Z", "Z", "XYZ_Z", 9, 4, false, &XyzValue, 2, "", &XyzNumber},
-        {"x", "x", "x", "", 8, 5, false, &XyzValue, 3, "", &XyzNumber},
-        {"y", "y", "y", "", 8, 5, false, &XyzValue, 4, "", &XyzNumber},
-        {"L*", "L*", "L", "LAB_L", 7, 2, false, &XyzValue, 5, "", &XyzNumber},
-        {"a*", "a*", "a", "LAB_A", 7, 2, false, &XyzValue, 6, "", &XyzNumber},
-        {"b*", "b*", "b", "LAB_B", 7, 2, false, &XyzValue, 7, "", &XyzNumber},
+        {"X", "X", "X", "XYZ_X", 9, 4, false, &XyzValue, 0, "", &XyzPlace},
+        {"Y", "Y", "Y", "XYZ_Y", 9, 4, false, &XyzValue, 1, "", &XyzPlace},
+        {"Z", "Z", "Z", "XYZ_Z", 9, 4, false, &XyzValue, 2, "", &XyzPlace},
+        {"x", "x", "x", "", 8, 5, false, &XyzValue, 3, "", &XyzPlace},
+        {"y", "y", "y", "", 8, 5, false, &XyzValue, 4, "", &XyzPlace},
+        {"L*", "L*", "L", "LAB_L", 7, 2, false, &XyzValue, 5, "", &XyzPlace},
+        {"a*", "a*", "a", "LAB_A", 7, 2, false, &XyzValue, 6, "", &XyzPlace},
+        {"b*", "b*", "b", "LAB_B", 7, 2, false, &XyzValue, 7, "", &XyzPlace},
     };
     Add(std::begin(kColumns), std::end(kColumns), out);
 }
 
 void AddUncertaintyColumns(std::vector<Column>* out) {
     static const Column kColumns[] = {
-        {"u(X)", "u_X", "u_X", "XYZ_X_U", 9, 4, false, &UncertaintyOf, 0},
-        {"u(Y)", "u_Y", "u_Y", "XYZ_Y_U", 9, 4, false, &UncertaintyOf, 1},
-        {"u(Z)", "u_Z", "u_Z", "XYZ_Z_U", 9, 4, false, &UncertaintyOf, 2},
-        {"r(X,Y)", "r_XY", "r_XY", "XYZ_R_XY", 9, 4, false, &UncertaintyOf, 3},
-        {"r(X,Z)", "r_XZ", "r_XZ", "XYZ_R_XZ", 9, 4, false, &UncertaintyOf, 4},
-        {"r(Y,Z)", "r_YZ", "r_YZ", "XYZ_R_YZ", 9, 4, false, &UncertaintyOf, 5},
-        {"u(L*)", "u_L", "u_L", "LAB_L_U", 9, 3, false, &UncertaintyOf, 6},
-        {"u(a*)", "u_a", "u_a", "LAB_A_U", 9, 3, false, &UncertaintyOf, 7},
-        {"u(b*)", "u_b", "u_b", "LAB_B_U", 9, 3, false, &UncertaintyOf, 8},
+        {"u(X)", "u_X", "u_X", "XYZ_X_U", 9, 4, false, &UncertaintyOf, 0, "", &UncertaintyPlace},
+        {"u(Y)", "u_Y", "u_Y", "XYZ_Y_U", 9, 4, false, &UncertaintyOf, 1, "", &UncertaintyPlace},
+        {"u(Z)", "u_Z", "u_Z", "XYZ_Z_U", 9, 4, false, &UncertaintyOf, 2, "", &UncertaintyPlace},
+        {"r(X,Y)", "r_XY", "r_XY", "XYZ_R_XY", 9, 4, false, &UncertaintyOf, 3, "", &UncertaintyPlace},
+        {"r(X,Z)", "r_XZ", "r_XZ", "XYZ_R_XZ", 9, 4, false, &UncertaintyOf, 4, "", &UncertaintyPlace},
+        {"r(Y,Z)", "r_YZ", "r_YZ", "XYZ_R_YZ", 9, 4, false, &UncertaintyOf, 5, "", &UncertaintyPlace},
+        {"u(L*)", "u_L", "u_L", "LAB_L_U", 9, 3, false, &UncertaintyOf, 6, "", &UncertaintyPlace},
+        {"u(a*)", "u_a", "u_a", "LAB_A_U", 9, 3, false, &UncertaintyOf, 7, "", &UncertaintyPlace},
+        {"u(b*)", "u_b", "u_b", "LAB_B_U", 9, 3, false, &UncertaintyOf, 8, "", &UncertaintyPlace},
     };
     Add(std::begin(kColumns), std::end(kColumns), out);
 }

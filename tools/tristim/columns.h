@@ -11,10 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "uninitialised.h"
+
 namespace tristim::cli {
 
 struct Spectra;
 struct SampleResult;
+// One a sample, each written where it is computed.
+using SampleResults = std::vector<SampleResult, Uninitialised<SampleResult>>;
 struct Comparison;
 struct SampleUncertainty;
 struct SourceResult;
@@ -22,7 +26,7 @@ struct SourceResult;
 // What the columns read a sample's values from; what a run has not is null.
 struct Results {
     const Spectra* file = nullptr;
-    const std::vector<SampleResult>* xyz = nullptr;
+    const SampleResults* xyz = nullptr;
     const Comparison* comparison = nullptr;
     const std::vector<SampleUncertainty>* uncertainty = nullptr;
     const std::vector<SourceResult>* source = nullptr;
@@ -68,6 +72,22 @@ struct Value {
     std::string_view Text() const { return own.empty() ? text : std::string_view(own); }
 };
 
+// Where a column's numbers lie: sample s's at the bytes first + s * stride.
+struct NumberPlace {
+    const double* first = nullptr;
+    size_t stride = 0;
+    double At(size_t s) const {
+        return *reinterpret_cast<const double*>(reinterpret_cast<const char*>(first) + s * stride);
+    }
+};
+
+// The place of member(row) over rows, one row a sample.
+template <class T, class A, class Member>
+NumberPlace PlaceOf(const std::vector<T, A>& rows, Member member) {
+    if (rows.empty()) return {};
+    return {&member(rows[0]), sizeof(T)};
+}
+
 struct Column {
     // Its name in each form; empty: not in that form. A JSON name may be a
     // path, "difference/dL": the member dL of the sample's object
@@ -79,9 +99,10 @@ struct Column {
     Value (*get)(const Results& r, size_t s, int arg) = nullptr;
     int arg = 0;               // what get is told: which of its values
     const char* noun = "";     // a text cell's name in a refusal: "id", "name"
-    // A column of numbers alone may give them bare too (NaN: no value), for
-    // a writer's rows to read without making a Value a cell.
-    double (*number)(const Results& r, size_t s, int arg) = nullptr;
+    // A column of numbers may say where they lie too, for a writer's rows
+    // to read them without a call a cell; where one is NaN the writer asks
+    // get for the cell.
+    NumberPlace (*place)(const Results& r, int arg) = nullptr;
 };
 
 // The sample's id and name, in every form. table_id: the table has an id

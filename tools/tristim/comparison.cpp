@@ -130,7 +130,7 @@ Options SecondLight(const Options& o) {
 }
 
 void PrepareComparison(const Options& o, const WeightTable& w, const Spectra& file, const GridPlan& plan,
-                       const std::vector<SampleResult>& rows, const std::string& shown, const SecondLabs& second,
+                       const SampleResults& rows, const std::string& shown, const SecondLabs& second,
                        Comparison* c) {
     const CompareOptions& co = o.compare;
     c->options = &co;
@@ -192,7 +192,7 @@ void PrepareComparison(const Options& o, const WeightTable& w, const Spectra& fi
     CompareAll(labs, c, o.threads);
 }
 
-void UncertaintyOfDifferences(const std::vector<SampleResult>& rows, const std::vector<XyzCovariance>& covariances,
+void UncertaintyOfDifferences(const SampleResults& rows, const std::vector<XyzCovariance>& covariances,
                               const Xyz& white, Comparison* c, std::vector<std::string>* notes,
                               std::vector<NoteKind>* kinds) {
     const CompareOptions& o = *c->options;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "colour_difference.h"
+#include "columns.h"
 #include "notes.h"
 
 namespace tristim::cli {
@@ -99,7 +100,6 @@ struct Options;
 struct WeightTable;
 struct Spectra;
 struct GridPlan;
-struct SampleResult;
 
 // The file of --reference-file FILE[:SAMPLE], and the SAMPLE named (into
 // *key, untouched where none is).
@@ -123,7 +123,7 @@ struct SecondLabs {
 // against it and, with --also-under, under the second light source too.
 // Throws a Refusal where it cannot.
 void PrepareComparison(const Options& o, const WeightTable& w, const Spectra& file, const GridPlan& plan,
-                       const std::vector<SampleResult>& rows, const std::string& shown, const SecondLabs& second,
+                       const SampleResults& rows, const std::string& shown, const SecondLabs& second,
                        Comparison* c);
 
 struct XyzCovariance;
@@ -132,7 +132,7 @@ struct XyzCovariance;
 // the joint covariance of its X, Y, Z and the standard's (the part common to
 // every wavelength shared by both); a standard of another file or given as
 // L*a*b* is taken as exact, which the note says.
-void UncertaintyOfDifferences(const std::vector<SampleResult>& rows, const std::vector<XyzCovariance>& covariances,
+void UncertaintyOfDifferences(const SampleResults& rows, const std::vector<XyzCovariance>& covariances,
                               const Xyz& white, Comparison* c, std::vector<std::string>* notes,
                               std::vector<NoteKind>* kinds);
 

@@ -10,6 +10,11 @@
 // inside).
 #include "delimited_reader.h"
 
+#include <algorithm>
+
+#include "line_pieces.h"
+#include "parallel.h"
+
 namespace tristim::cli {
 
 namespace {
@@ -58,28 +63,76 @@ bool DelimitedReader::ReadWavelengthRows() {
             return Fail("the first row must name the columns (it starts with the number " + ShownCell(cell) +
                         "); add a header such as nm,sample1,sample2");
         if (columns_ < 2) return Fail("no sample columns: the header names only the wavelength column");
-        for (size_t n = 1; h.Next(&cell); ++n)
-            if (cell.empty()) return Fail("column " + std::to_string(n + 1) + " of the header has no name");
     }
-    if (!RowsFollow()) return NoRows();
+    const bool rows = RowsFollow();
+    const size_t unnamed = HeaderNames(rows);
+    if (unnamed != 0) return Fail("column " + std::to_string(unnamed + 1) + " of the header has no name");
+    if (!rows) return NoRows();
     out_->layout = Layout::kWavelengthRows;
     out_->samples = columns_ - 1;
     out_->scale = options_.percent ? 100 : 1;
-    // The names are the header's cells after the first.
-    out_->names.reserve(columns_ - 1);
-    out_->cell_columns.reserve(columns_ - 1);
-    Cells h(header_, separator_);
-    std::string_view cell;
-    h.Next(&cell);
-    while (h.Next(&cell)) {
-        out_->names.emplace_back(cell);
-        out_->cell_columns.push_back(static_cast<int>(out_->names.size() + 1));
-    }
     if (!WavelengthColumn()) return CheckWavelengthRows();
     if (options_.wavelengths_known) options_.wavelengths_known(*out_);
     if (!WavelengthBlocks()) return CheckWavelengthRows();
     Finish();
     return true;
+}
+
+size_t DelimitedReader::HeaderNames(bool keep) {
+    const size_t n = columns_ - 1;
+    std::vector<std::string>& names = out_->names;
+    std::vector<int>& columns = out_->cell_columns;
+    if (keep) {
+        names.reserve(n);
+        columns.reserve(n);
+    }
+    // Pieces of the header, each of whole cells (cut after a separator): a
+    // header without quotes is cut anywhere, on the threads where it is long.
+    const std::string_view h = header_;
+    const size_t parts = options_.threads > 1 && h.find('"') == std::string_view::npos
+                             ? h.size() / PieceBytes(h.size(), options_.threads) + 1 : 1;
+    std::vector<size_t> starts = {0};
+    for (size_t k = 1; k < parts; ++k) {
+        const size_t at = h.find(separator_, std::max(starts.back(), k * h.size() / parts));
+        if (at == std::string_view::npos) break;
+        starts.push_back(at + 1);
+    }
+    starts.push_back(h.size() + 1);
+    std::vector<size_t> firsts(starts.size(), 0);  // each piece's first cell
+    RunParts(options_.threads, starts.size() - 1, [&](size_t k) {
+        const std::string_view piece = h.substr(starts[k], starts[k + 1] - 1 - starts[k]);
+        firsts[k + 1] = 1 + static_cast<size_t>(std::count(piece.begin(), piece.end(), separator_));
+    });
+    for (size_t k = 1; k < firsts.size(); ++k) firsts[k] += firsts[k - 1];
+    if (firsts.back() != columns_) {  // the pieces and the header's cells disagree: one piece
+        starts = {0, h.size() + 1};
+        firsts = {0, columns_};
+    }
+    const bool placed = keep && firsts.size() > 2;
+    if (placed) {  // the names sized, their pages taken on the threads
+        PrefaultOnThreads(names.data(), n * sizeof(std::string), options_.threads);
+        names.resize(n);
+        columns.resize(n);
+    }
+    std::vector<size_t> unnamed(starts.size() - 1, 0);  // each piece's first cell with no name
+    RunParts(options_.threads, starts.size() - 1, [&](size_t k) {
+        Cells c(h.substr(starts[k], starts[k + 1] - 1 - starts[k]), separator_);
+        std::string_view cell;
+        for (size_t i = firsts[k]; c.Next(&cell); ++i) {
+            if (i == 0) continue;  // the wavelength column
+            if (cell.empty() && unnamed[k] == 0) unnamed[k] = i;
+            if (placed) {
+                names[i - 1].assign(cell);
+                columns[i - 1] = static_cast<int>(i + 1);
+            } else if (keep) {
+                names.emplace_back(cell);
+                columns.push_back(static_cast<int>(i + 1));
+            }
+        }
+    });
+    for (const size_t u : unnamed)
+        if (u != 0) return u;
+    return 0;
 }
 
 bool DelimitedReader::CheckWavelengthRows() {

@@ -197,6 +197,10 @@ class DelimitedReader {
     }
 
     bool ReadWavelengthRows();
+    // The header's cells after the first as the samples' names, kept where
+    // keep (rows follow), on the threads where it has no quotes; the first
+    // cell with no name (its column from 0), 0 where every one has a name.
+    size_t HeaderNames(bool keep);
     bool WavelengthColumn();  // pass 1: each row's wavelength (delimited_columns.cpp)
     bool WavelengthBlocks();  // pass 2: blocks of sample columns
     // The rows read one by one as they always were, every cell checked:

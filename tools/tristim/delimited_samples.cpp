@@ -170,10 +170,10 @@ bool DelimitedReader::ReadSamplePieces() {
     if (TooMany(total * bands)) return SampleRows();  // refused at the row where the values grow too many
     out_->samples = total;  // known before the first batch
     if (options_.wavelengths_known) options_.wavelengths_known(*out_);
-    if (!options_.take) out_->values.resize(total * bands);
-    if (has_id_) out_->ids.resize(total);
-    if (has_name_) out_->names.resize(total);
-    out_->row_lines.resize(total);
+    if (!options_.take) SizeOnThreads(&out_->values, total * bands, options_.threads);
+    if (has_id_) SizeOnThreads(&out_->ids, total, options_.threads);
+    if (has_name_) SizeOnThreads(&out_->names, total, options_.threads);
+    SizeOnThreads(&out_->row_lines, total, options_.threads);
     out_->samples = total;
     std::vector<DelimitedReader> pieces(cut.size(), *this);
     std::vector<std::string> errors(cut.size());

@@ -8,7 +8,6 @@
 #include "tokens.h"
 
 namespace tristim::cli {
-namespace {
 
 size_t PieceBytes(size_t rest, int threads) {
     if (const char* given = std::getenv("TRISTIM_PIECE_BYTES")) {
@@ -17,6 +16,8 @@ size_t PieceBytes(size_t rest, int threads) {
     }
     return std::max<size_t>(size_t{256} << 10, rest / (4 * static_cast<size_t>(threads)) + 1);
 }
+
+namespace {
 
 // The position after the line end at or after at (text.size() where none).
 size_t AfterLineEnd(std::string_view text, size_t at) {

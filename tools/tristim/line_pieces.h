@@ -17,11 +17,14 @@ struct LinePiece {
     size_t rows = 0;            // its lines that are not blank (IsBlank)
 };
 
+// The size of a piece of rest bytes of text cut for threads: a few pieces
+// a thread, at least 256 KB, or the environment's TRISTIM_PIECE_BYTES.
+size_t PieceBytes(size_t rest, int threads);
+
 // [from, text.size()) in pieces (one for threads 1, or a text too short to
 // cut), line: Lines::number at from. With several threads the pieces' lines
-// and rows are counted on them (one thread's piece: neither). The size of a piece is a few per thread, at least 256 KB; the
-// environment's TRISTIM_PIECE_BYTES sets it instead (a test hook, so that
-// small files are cut into many pieces).
+// and rows are counted on them (one thread's piece: neither). A piece is
+// PieceBytes long (the hook cuts small files into many pieces).
 // count false: neither counted (the pieces' lines and rows left 0), where
 // no message names a line.
 std::vector<LinePiece> CutLines(std::string_view text, size_t from, int line, int threads, bool count = true);

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "spectra.h"
+
 namespace tristim::cli {
 namespace {
 
@@ -99,6 +101,13 @@ size_t SamplesPerPart(size_t usual) {
     const char* given = std::getenv("TRISTIM_PART_SAMPLES");
     const long long n = given != nullptr ? std::atoll(given) : 0;
     return n > 0 ? static_cast<size_t>(n) : usual;
+}
+
+void PrefaultOnThreads(void* p, size_t bytes, int threads) {
+    constexpr size_t kPart = size_t{1} << 20;
+    char* const at = static_cast<char*>(p);
+    RunParts(threads, (bytes + kPart - 1) / kPart,
+             [&](size_t i) { PrefaultForWriting(at + i * kPart, std::min(kPart, bytes - i * kPart)); });
 }
 
 }  // namespace tristim::cli

@@ -18,6 +18,19 @@ namespace tristim::cli {
 // not begun; the exception comes out once the others have ended.
 void RunParts(int threads, size_t parts, const std::function<void(size_t)>& part);
 
+// PrefaultForWriting (spectra.h) of the bytes in parts of a megabyte on
+// the threads: the page faults of a big result's memory taken at once.
+void PrefaultOnThreads(void* p, size_t bytes, int threads);
+
+// v reserved for n, its pages taken on the threads (an 8th of a second's
+// page faults on one thread for a file of some 200,000 samples), then sized.
+template <typename Vector>
+void SizeOnThreads(Vector* v, size_t n, int threads) {
+    v->reserve(n);
+    PrefaultOnThreads(v->data(), n * sizeof(*v->data()), threads);
+    v->resize(n);
+}
+
 // The samples of a part: usual, or the environment's TRISTIM_PART_SAMPLES
 // (a test hook, so that small files are cut into many parts).
 size_t SamplesPerPart(size_t usual);

@@ -18,6 +18,15 @@ class Csv : public Writer {
     explicit Csv(const Output& o) : o_(o) {
         for (const Column& c : o.columns)
             if (!c.csv.empty()) columns_.push_back(&c);
+        // Consecutive columns that give bare numbers: a run each, formatted
+        // by one FormatG17Cells call where none of the sample's is NaN.
+        for (size_t k = 0; k < columns_.size();) {
+            size_t end = k + 1;
+            if (k > 0 && columns_[k]->place != nullptr)  // a row's first cell has no comma
+                while (end < columns_.size() && end - k < kRunMost && columns_[end]->place != nullptr) ++end;
+            runs_.push_back({k, end});
+            k = end;
+        }
     }
 
     void Head(std::string* out) const override {
@@ -29,34 +38,17 @@ class Csv : public Writer {
         out->reserve(out->size() + (to - from) * 20 * columns_.size());  // about a line each
         // A row is made in place and appended at once: a separator and at
         // most 24 characters a number, a short text that needs no quotes.
-        constexpr size_t kPlainRoom = 64;
-        std::vector<char> numbers((25 + kPlainRoom) * columns_.size() + kFormatG17Room);
+        std::vector<char> row((25 + kPlainRoom) * columns_.size() + kFormatG17Room);
+        std::vector<NumberPlace> places(columns_.size());
+        for (size_t k = 0; k < columns_.size(); ++k)
+            if (columns_[k]->place != nullptr && from < to) places[k] = columns_[k]->place(o_.results, columns_[k]->arg);
         for (size_t s = from; s < to; ++s) {
-            char* p = numbers.data();
-            for (size_t k = 0; k < columns_.size(); ++k) {
-                const Column& c = *columns_[k];
-                if (k > 0) *p++ = ',';
-                if (c.number != nullptr) {  // X ... b*: straight into the row
-                    const double number = c.number(o_.results, s, c.arg);
-                    if (!std::isnan(number)) p += FormatG17(number, p);
-                    continue;
-                }
-                const Value v = c.get(o_.results, s, c.arg);
-                if (v.kind == Value::kNumber) {
-                    p += FormatG17(v.number, p);
-                } else if (v.kind != Value::kAbsent) {
-                    const std::string_view t = v.Text();
-                    if (t.size() <= kPlainRoom && std::none_of(t.begin(), t.end(), NeedsQuotes)) {
-                        p = std::copy(t.begin(), t.end(), p);
-                        continue;
-                    }
-                    out->append(numbers.data(), static_cast<size_t>(p - numbers.data()));
-                    p = numbers.data();
-                    *out += CsvCell(t);
-                }
-            }
+            char* p = row.data();
+            for (const Run& run : runs_)
+                if (run.begin == 0 || columns_[run.begin]->place == nullptr || !Numbers(run, places.data(), s, &p))
+                    p = Cells(run, s, p, row.data(), out);
             *p++ = '\n';
-            out->append(numbers.data(), static_cast<size_t>(p - numbers.data()));
+            out->append(row.data(), static_cast<size_t>(p - row.data()));
         }
         return true;
     }
@@ -64,8 +56,62 @@ class Csv : public Writer {
     void Tail(std::string*) const override {}
 
   private:
+    static constexpr size_t kRunMost = 32;
+    static constexpr size_t kPlainRoom = 64;
+    struct Run {
+        size_t begin, end;  // columns_[begin, end)
+    };
+
+    // The run's numbers in one call, each after a comma; false, with nothing
+    // written, where one of them is NaN.
+    bool Numbers(const Run& run, const NumberPlace* places, size_t s, char** p) const {
+        double numbers[kRunMost];
+        const size_t n = run.end - run.begin;
+        for (size_t i = 0; i < n; ++i) {
+            numbers[i] = places[run.begin + i].At(s);
+            if (std::isnan(numbers[i])) return false;
+        }
+        *p = FormatG17Cells(numbers, n, ',', *p);
+        return true;
+    }
+
+    // The run's cells one by one: an absent value empty; a long text, or
+    // one that needs quotes, appended to out after the row so far.
+    char* Cells(const Run& run, size_t s, char* p, char* row, std::string* out) const {
+        for (size_t k = run.begin; k < run.end; ++k) {
+            const Column& c = *columns_[k];
+            if (k > 0) *p++ = ',';
+            const Value v = c.get(o_.results, s, c.arg);
+            if (v.kind == Value::kNumber) {
+                p += FormatG17(v.number, p);
+            } else if (v.kind != Value::kAbsent) {
+                const std::string_view t = v.Text();
+                if (CopyPlain(t, &p)) continue;
+                out->append(row, static_cast<size_t>(p - row));
+                p = row;
+                *out += CsvCell(t);
+            }
+        }
+        return p;
+    }
+
+    // t copied to *p and *p moved past it, where t is at most kPlainRoom
+    // bytes and needs no quotes; false, with *p as it was, otherwise. One
+    // pass over the bytes checks and copies them.
+    static bool CopyPlain(std::string_view t, char** p) {
+        if (t.size() > kPlainRoom) return false;
+        char* q = *p;
+        for (const char c : t) {
+            if (NeedsQuotes(c)) return false;
+            *q++ = c;
+        }
+        *p = q;
+        return true;
+    }
+
     const Output& o_;
     std::vector<const Column*> columns_;
+    std::vector<Run> runs_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // as nlohmann-json's dump(2). A column's JSON name may be a path
 // ("difference/dL"): consecutive columns that share its first parts share
 // the objects they name.
+#include <cmath>
 #include <memory>
 
 #include "json_text.h"
@@ -76,12 +77,22 @@ class Json : public Writer {
 
     bool Rows(size_t from, size_t to, std::string* out, std::string*) const override {
         JsonWriter j(out, "{[", from > 0);
+        // Where a column says where its numbers lie, a number is read there
+        // (NaN: its Value asked for).
+        std::vector<NumberPlace> places(members_.size());
+        for (size_t k = 0; k < members_.size(); ++k) {
+            const Column& c = *members_[k].column;
+            if (c.place != nullptr && from < to) places[k] = c.place(o_.results, c.arg);
+        }
         for (size_t s = from; s < to; ++s) {
             j.Open('{');
-            for (const Member& m : members_) {
-                for (size_t k = 0; k < m.close; ++k) j.Close();
+            for (size_t k = 0; k < members_.size(); ++k) {
+                const Member& m = members_[k];
+                for (size_t i = 0; i < m.close; ++i) j.Close();
                 for (const std::string& key : m.open) j.Key(key.c_str()).Open('{');
-                WriteValue(m.column->get(o_.results, s, m.column->arg), &j.Key(m.key.c_str()));
+                const double number = places[k].first != nullptr ? places[k].At(s) : NAN;
+                if (!std::isnan(number)) j.Key(m.key.c_str()).Number(number);
+                else WriteValue(m.column->get(o_.results, s, m.column->arg), &j.Key(m.key.c_str()));
             }
             for (size_t k = 0; k < close_last_; ++k) j.Close();
             j.Close();

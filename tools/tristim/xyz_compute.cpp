@@ -94,17 +94,11 @@ bool Uncertain(const XyzPlan& plan, const Spectra& file, size_t s, const double*
 
 namespace {
 
-// v reserved for n, its pages taken on the threads (an 8th of a second's
-// page faults on one thread for a file of some 200,000 samples), then sized.
-template <typename T>
-void Size(std::vector<T>* v, size_t n, bool exact, int threads) {
-    v->reserve(n);
-    if (!exact) return;
-    constexpr size_t kPart = size_t{1} << 20;
-    const size_t bytes = n * sizeof(T), parts = (bytes + kPart - 1) / kPart;
-    char* const at = reinterpret_cast<char*>(v->data());
-    RunParts(threads, parts, [&](size_t i) { PrefaultForWriting(at + i * kPart, std::min(kPart, bytes - i * kPart)); });
-    v->resize(n);
+// v sized for n on the threads (exact), or room reserved for up to n.
+template <typename Vector>
+void Size(Vector* v, size_t n, bool exact, int threads) {
+    if (exact) SizeOnThreads(v, n, threads);
+    else v->reserve(n);
 }
 
 }  // namespace

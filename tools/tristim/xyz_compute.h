@@ -49,7 +49,7 @@ struct NamedValue {
 };
 
 struct XyzResults {
-    std::vector<SampleResult> rows;
+    SampleResults rows;
     std::vector<SampleUncertainty> uncertainty;  // --uncertainty
     std::vector<XyzCovariance> covariances;
     std::vector<Lab> second;                      // --also-under

@@ -58,7 +58,7 @@ std::vector<std::string> TableComments(const XyzHeader& h) {
 
 }  // namespace
 
-Output XyzOutput(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r, const OutputForm& form,
+Output XyzOutput(const XyzHeader& h, const Spectra& file, const SampleResults& r, const OutputForm& form,
                  std::string_view source) {
     Output o;
     o.results = {&file, &r, h.comparison, h.uncertainty, nullptr};

@@ -44,7 +44,7 @@ struct XyzHeader {
 // The output of xyz's results in form: h, file and r must outlive it. source:
 // the input's text, which CGATS output walks again where the input is CGATS;
 // other input gains a new CGATS file's SAMPLE_ID, SAMPLE_NAME and SPEC_<nm>.
-Output XyzOutput(const XyzHeader& h, const Spectra& file, const std::vector<SampleResult>& r, const OutputForm& form,
+Output XyzOutput(const XyzHeader& h, const Spectra& file, const SampleResults& r, const OutputForm& form,
                  std::string_view source);
 
 }  // namespace tristim::cli
