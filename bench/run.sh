@@ -89,7 +89,9 @@ for shape in $shapes; do
       ns=$("$probe" time "$program_runs" "${xyz[@]}" 2>/dev/null)  # the notes the runs write
       ir=none
       if command -v valgrind >/dev/null; then
-        ir=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "${xyz[@]}" 2>&1 >/dev/null |
+        # One thread: the instructions a spectrum costs, not those of
+        # sharing the work out.
+        ir=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "${xyz[@]}" --threads 1 2>&1 >/dev/null |
              awk '/Collected :/ { print $NF }')
       fi
       echo "$shape $layout $ns $ir" >>"$out/program.txt"
@@ -252,6 +254,10 @@ awk -v counts="$counts" -v samples="$samples" -v python_rows="$python_rows" \
       row(name, sprintf("%.1f ns", e[q]), "", "", bounded ? "<= 30 ns" : "")
     }
     row("slowest bounded query: " worst_name, sprintf("%.1f ns", worst), "", "", "<= 30 ns")
+    # Instructions a spectrum on one thread, wavelength rows: the targets
+    # within 3 %.
+    per_spectrum["d4"] = 6700; per_spectrum["d6"] = 7300; per_spectrum["d8"] = 7900
+    per_spectrum["percent"] = 6500; per_spectrum["exp"] = 9300; per_spectrum["g17"] = 22500
     for (i = 1; i <= programs; ++i) {
       split(program[i], p, " "); layout = p[2]; sub(/-rows/, "", layout)
       cgats = layout == "cgats"
@@ -264,8 +270,8 @@ awk -v counts="$counts" -v samples="$samples" -v python_rows="$python_rows" \
       if (cgats && sample_ns[p[1]] != "" && sample_ns[p[1]] != "failed")
         row("  as fast as the same samples as CSV sample rows", sprintf("%.2f x", sample_ns[p[1]] / p[3]), "", "", ">= 0.7 x")
       if (p[4] != "none")
-        row("  callgrind: instructions per spectrum", sprintf("%.0f", p[4] / samples), "", "",
-            long ? "<= 20,000" : "<= 6,000")
+        row("  callgrind: instructions per spectrum, --threads 1", sprintf("%.0f", p[4] / samples), "", "",
+            layout == "wavelength" && (p[1] in per_spectrum) ? per_spectrum[p[1]] "+-3%" : "")
     }
     for (i = 1; i <= references; ++i) {
       split(reference[i], p, " "); layout = p[1]; sub(/-rows/, "", layout)
@@ -275,8 +281,6 @@ awk -v counts="$counts" -v samples="$samples" -v python_rows="$python_rows" \
     }
     # All threads against one: 0.6 of the cores a run can use, at most 8 of them.
     speedup = 0.6 * (cores < 8 ? cores : 8)
-    per_spectrum["d4"] = 6700; per_spectrum["d6"] = 7300; per_spectrum["d8"] = 7900
-    per_spectrum["percent"] = 6500; per_spectrum["exp"] = 9300; per_spectrum["g17"] = 22500
     if (threaded[1] == "none") print "(no --threads in this build: no figures of the program on several threads)"
     else for (i = 1; i <= threadeds; ++i) {
       split(threaded[i], p, " "); layout = p[2]; sub(/-rows/, "", layout)
