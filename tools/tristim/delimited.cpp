@@ -88,9 +88,12 @@ size_t DelimitedReader::HeaderNames(bool keep) {
     }
     // Pieces of the header, each of whole cells (cut after a separator): a
     // header without quotes is cut anywhere, on the threads where it is long.
+    // Its cells are short, so a piece for each thread already pays.
     const std::string_view h = header_;
-    const size_t parts = options_.threads > 1 && h.find('"') == std::string_view::npos
-                             ? h.size() / PieceBytes(h.size(), options_.threads) + 1 : 1;
+    const size_t piece = std::min(PieceBytes(h.size(), options_.threads),
+                                  std::max<size_t>(size_t{16} << 10, h.size() / std::max(1, options_.threads) + 1));
+    const size_t parts =
+        options_.threads > 1 && h.find('"') == std::string_view::npos ? h.size() / piece + 1 : 1;
     std::vector<size_t> starts = {0};
     for (size_t k = 1; k < parts; ++k) {
         const size_t at = h.find(separator_, std::max(starts.back(), k * h.size() / parts));

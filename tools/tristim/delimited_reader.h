@@ -70,6 +70,16 @@ class DelimitedReader {
                                        first.compare(0, 6, "lambda") == 0 || first.compare(0, 2, "\xCE\xBB") == 0 ||
                                        first == "wl");
             }
+            // Labels not looked at and no quotes: the rest of the cells are
+            // counted by their separators (a header of many samples).
+            const std::string_view rest = c.done ? std::string_view() : header.substr(c.pos);
+            if (columns_ == 1 && !look && !c.done && rest.find('"') == std::string_view::npos) {
+                const size_t more = 1 + static_cast<size_t>(std::count(rest.begin(), rest.end(), separator_));
+                if (more > kMaxColumns - columns_)
+                    return Fail("the header names more than " + std::to_string(kMaxColumns) + " columns");
+                columns_ += more;
+                break;
+            }
             double nm = 0;
             wavelength_columns += look && ParseWavelengthLabel(cell, &nm) ? 1 : 0;
         }
