@@ -35,15 +35,21 @@ class Pool {
   public:
     // False where another job is running (its caller runs this one inline).
     bool Run(size_t workers, Job* job) {
+        size_t made = 0;
         {
             std::lock_guard<std::mutex> lock(m_);
             if (job_ != nullptr) return false;
-            while (threads_.size() < workers) threads_.emplace_back([this] { Serve(); });
+            made = threads_.size();
             job->seats = workers;
             job_ = job;
             ++generation_;
         }
         wake_.notify_all();
+        // Threads still missing are made once the job is out, so that those
+        // made first work on it while the rest are made (some 45 us each).
+        // Only the job's caller adds to threads_, and no other job can start
+        // before this one ends.
+        for (; made < workers; ++made) threads_.emplace_back([this] { Serve(); });
         std::exception_ptr thrown;
         in_part = true;
         try {
