@@ -70,8 +70,8 @@ int PitchFor(const Options& o, const std::vector<double>& nm, std::string* why) 
 }
 
 // PitchFor into *pitch, and the note that says which weights and why.
-int PickPitch(const Options& o, const std::vector<double>& nm, const std::string& shown, int* pitch,
-              XyzHeader* header) {
+void PickPitch(const Options& o, const std::vector<double>& nm, const std::string& shown, int* pitch,
+               XyzHeader* header) {
     std::string why;
     *pitch = PitchFor(o, nm, &why);
     if (*pitch == kNoCommonPitch) {  // each named at the pitch it has
@@ -95,7 +95,6 @@ int PickPitch(const Options& o, const std::vector<double>& nm, const std::string
     const bool moved = why.find(';') != std::string::npos;  // a light source moved the run's pitch
     AddNote(&header->notes, &header->note_kinds, moved ? NoteKind::kData : NoteKind::kMethod,
             "weights: the " + header->method + " (" + why + ")");
-    return kExitOk;
 }
 
 // Data not corrected for bandpass: the published table where there is one
